@@ -1,0 +1,27 @@
+// The application shell: AppState, the program-wide constants, entry, frame pacer,
+// window procedure and teardown.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/base.h"
+
+struct AppState {
+    HINSTANCE instance = nullptr;
+    HWND mainWindow = nullptr;
+    std::uint8_t dialogCancelled = 0;
+    std::uint32_t lastFrameMs = 0;
+    std::uint8_t pacerStarted = 0;
+};
+
+extern AppState app;
+
+constexpr DWORD frameWidth = 300;
+constexpr DWORD frameHeight = 300;
+extern const std::uint32_t frameRate;  // only the low 8 bits are used
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+bool InitApp(HINSTANCE instance);
+bool IsFrameDue();
+LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void ReleaseAll();
