@@ -1,0 +1,43 @@
+// Kernel, winmm and C-library operations: clock, random generator, strings, named
+// mutex, errors, modules, debug output, version and memory status.
+#pragma once
+
+#include "platform/win32/base.h"
+
+// Clock: milliseconds of the host's monotonic clock, unsigned 32-bit, wrapping.
+DWORD timeGetTime();
+DWORD GetTickCount();
+
+// The process-wide generator: x starts at 1; rand() steps x = x * 214013 + 2531011 and
+// returns (x >> 16) & 0x7FFF. Not the C library's.
+void srand(unsigned int seed);
+int rand();
+
+// Errors.
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
+// Named mutex: an advisory lock per user session, released by the kernel at exit.
+struct SECURITY_ATTRIBUTES;
+HANDLE CreateMutexA(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCSTR name);
+BOOL ReleaseMutex(HANDLE mutex);
+
+// Modules.
+HMODULE GetModuleHandleA(LPCSTR name);
+
+// Strings (bytes, not characters).
+int lstrlenA(LPCSTR text);
+LPSTR lstrcpyA(LPSTR destination, LPCSTR source);
+LPSTR lstrcatA(LPSTR destination, LPCSTR source);
+// The conversions the game uses: %s %d %u %c %x and %%; at most 1024 bytes written, as
+// on the original platform.
+int wsprintfA(LPSTR buffer, LPCSTR format, ...);
+
+// One line on stderr.
+void OutputDebugStringA(LPCSTR text);
