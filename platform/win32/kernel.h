@@ -8,10 +8,17 @@
 DWORD timeGetTime();
 DWORD GetTickCount();
 
+// The game's own C run-time pieces. They live in their own namespace because the C
+// library's rand is shared with every other library in the process (FluidSynth draws
+// from it), and the game's sequence must be its own.
+namespace crt {
 // The process-wide generator: x starts at 1; rand() steps x = x * 214013 + 2531011 and
-// returns (x >> 16) & 0x7FFF. Not the C library's.
+// returns (x >> 16) & 0x7FFF.
 void srand(unsigned int seed);
 int rand();
+// Wide (UTF-16) formatting with %d (flags 0 and width), %s (a wide string) and %%.
+int swprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, ...);
+}  // namespace crt
 
 // Errors.
 constexpr DWORD ERROR_SUCCESS = 0;
