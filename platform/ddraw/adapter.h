@@ -1,0 +1,15 @@
+// The display adapter as the kernel reports it, for the DirectDraw device identifier.
+#pragma once
+
+#include "platform/ddraw/ddraw.h"
+
+namespace ddraw {
+
+// Fills the adapter's name, driver and driver version from sysfs; empty texts and zero
+// numbers where the machine has no adapter to report (a virtual machine, Xvfb).
+void DescribeAdapter(DDDEVICEIDENTIFIER2& identifier);
+
+// Video memory in bytes where the kernel reports it, else 0.
+unsigned long long VideoMemoryBytes();
+
+}  // namespace ddraw
