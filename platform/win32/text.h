@@ -1,0 +1,10 @@
+// GDI text on a device context: background mode, colour, and TextOutA of code page 932 bytes.
+#pragma once
+
+#include "platform/win32/dc.h"
+
+int SetBkMode(HDC dc, int mode);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+// Draws length bytes of Shift-JIS text with the top-left corner of its cell at (x, y),
+// in the context's default font: a Japanese gothic face, 16 pixels to the em.
+BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
