@@ -55,9 +55,16 @@ TEST_F(QtHostTest, ClientAreaBelowTheMenuBarIsExactlyWhatWasAsked) {
     h.SetStyle(id, host::WindowStyle::Overlapped);
     h.SetMenu(id, &menu);
     h.SetOuterGeometry(id, 362, 212, 300, 300);
+    h.SetClientSize(id, 300, 300);  // still hidden: the size holds once it is mapped
+    int w0 = 0, h0 = 0;
+    h.GetClientSize(id, w0, h0);
+    EXPECT_EQ(w0, 300);
+    EXPECT_EQ(h0, 300);
     h.Show(id, true);
     qt::HostWindow* win = h.Window(id);
     ASSERT_TRUE(win->isVisible());
+    Poll();
+    EXPECT_EQ(win->Client()->size(), QSize(300, 300));
     EXPECT_EQ(win->windowTitle(), "Sorvane");
     EXPECT_FALSE(win->windowFlags() & Qt::FramelessWindowHint);
 

@@ -115,12 +115,14 @@ void HostWindow::SetClientSize(int width, int height) {
     height = std::max(0, height);
     QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
     resize(width, height + MenuBarHeight());
-    layout_->activate();
-    // The menu bar's height can depend on the width: measure and correct once.
-    QSize got = client_->size();
-    if (got != QSize(width, height)) {
-        resize(this->width() + width - got.width(), this->height() + height - got.height());
+    if (isVisible()) {
+        // The menu bar's height can depend on the width: measure and correct once.
         layout_->activate();
+        QSize got = client_->size();
+        if (got != QSize(width, height)) {
+            resize(this->width() + width - got.width(), this->height() + height - got.height());
+            layout_->activate();
+        }
     }
     outerWidth_ = this->width() + frame.width();
     outerHeight_ = this->height() + frame.height();
@@ -141,6 +143,8 @@ void HostWindow::Apply() {
 
 QSize HostWindow::ClientSize() const {
     if (isMinimized()) return {0, 0};
+    // Unmapped, the layout has not placed the client area yet: what it will get.
+    if (!isVisible()) return {width(), std::max(0, height() - MenuBarHeight())};
     return client_->size();
 }
 
