@@ -10,6 +10,7 @@
 #include "platform/dsound/dsound.h"
 #include "platform/win32/user.h"
 #include "scene/scene_state.h"
+#include "scene/trace.h"
 
 extern CSoundBank soundBank;
 
@@ -94,17 +95,25 @@ int InitScene(HWND mainWindow) {
     scene.context->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
 
     for (const auto& title : kTitleEntries) scene.titleSprites[title.slot] = new CSprite;
-    for (const auto& title : kTitleEntries) scene.titleSprites[title.slot]->Load(scene.device, kArchive, title.entry);
+    for (const auto& title : kTitleEntries) {
+        CSprite* s = scene.titleSprites[title.slot];
+        s->Load(scene.device, kArchive, title.entry);
+        trace::SpriteLoaded("title", title.slot, title.entry, s->surface != nullptr, s->pictureWidth,
+                            s->pictureHeight, s->textureWidth, s->textureHeight);
+    }
     scene.titleSprites[kFigure]->ApplyColorKey();
 
     for (DWORD v = 0; v < 11; ++v) {
-        scene.visionSprites[v] = new CSprite;
-        scene.visionSprites[v]->Load(scene.device, kArchive, 4 + v);
-        scene.visionSprites[v]->ApplyColorKey();
+        CSprite* s = scene.visionSprites[v] = new CSprite;
+        s->Load(scene.device, kArchive, 4 + v);
+        trace::SpriteLoaded("vision", int(v), 4 + v, s->surface != nullptr, s->pictureWidth, s->pictureHeight,
+                            s->textureWidth, s->textureHeight);
+        s->ApplyColorKey();
     }
 
     soundBank.Init(scene.directSoundObject);
-    soundBank.LoadWave(kEffect);
+    const WORD slot = soundBank.LoadWave(kEffect);
+    trace::WaveLoaded(kEffect, slot);
 
     for (auto& seen : scene.visionSeen) seen = 0;
     return 1;

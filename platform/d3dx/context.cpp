@@ -20,7 +20,7 @@ constexpr float kClearDepth = 1.0f;
 
 class Context final : public win32::ComObject<ID3DXContext> {
 public:
-    Context(host::WindowId window, bool fullScreen) : window_(window), fullScreen_(fullScreen) {}
+    explicit Context(host::WindowId window) : window_(window) {}
 
     bool Make(int width, int height) {
         back_ = ddraw::CreateSurface(width, height, win32::PixelFormat::X8R8G8B8);
@@ -88,13 +88,20 @@ private:
     }
 
     host::WindowId window_;
-    bool fullScreen_;
     IDirectDrawSurface7* back_ = nullptr;
     IDirectDraw7* directDraw_ = nullptr;
     IDirect3D7* direct3D_ = nullptr;
     IDirect3DDevice7* device_ = nullptr;
     float depth_ = kClearDepth;
 };
+
+// The full-screen sizes the mode list offers: the classic ones that fit the screen, and
+// the screen's own.
+bool IsFullScreenMode(int width, int height, const host::ScreenInfo& screen) {
+    if (width == screen.width && height == screen.height) return true;
+    if (width > screen.width || height > screen.height) return false;
+    return (width == 320 && height == 240) || (width == 640 && height == 480) || (width == 800 && height == 600);
+}
 
 bool DefaultOr(DWORD value, DWORD allowed) { return value == D3DX_DEFAULT || value == allowed; }
 
@@ -122,22 +129,22 @@ HRESULT D3DXCreateContextEx(DWORD deviceIndex, DWORD flags, HWND window, HWND fo
 
     int w = int(width), h2 = int(height);
     if (fullScreen) {
-        // The display mode is never changed: the context renders at the size asked for
-        // and, when presented, the host scales it to the window. Every colour depth the
-        // mode list offers is accepted; the device always draws 32-bit.
+        // The display mode is never changed: a full-screen context renders at one of the
+        // modes the mode list offers and, when presented, the host scales it to the window.
         if (colorBits != D3DX_DEFAULT && colorBits != 16 && colorBits != 32) return D3DXERR_INVALIDPARAMETER;
+        const host::ScreenInfo screen = h.Screen();
         if (width == D3DX_DEFAULT || height == D3DX_DEFAULT) {
-            const host::ScreenInfo screen = h.Screen();
             w = screen.width;
             h2 = screen.height;
         }
+        if (!IsFullScreenMode(w, h2, screen)) return D3DXERR_INVALIDPARAMETER;
     } else {
         if (hostWindow == host::kNoWindow) return D3DXERR_INVALIDPARAMETER;
         if (width == D3DX_DEFAULT || height == D3DX_DEFAULT) h.GetClientSize(hostWindow, w, h2);
     }
     if (w <= 0 || h2 <= 0 || w > 4096 || h2 > 4096) return D3DXERR_INVALIDPARAMETER;
 
-    auto* made = new Context(hostWindow, fullScreen);
+    auto* made = new Context(hostWindow);
     if (!made->Make(w, h2)) {
         made->Release();
         return D3DXERR_NODIRECT3DAVAILABLE;
