@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32/font.h"
+#include "platform/win32/glyph.h"
 #include "platform/win32/window.h"
 
 namespace {
@@ -183,6 +184,29 @@ TEST(TextOut, ClippedToTheTarget) {
     HDC__ empty;  // a context with no pixels draws nothing, and that is no error
     EXPECT_TRUE(TextOutA(&empty, 0, 0, kC, 2));
     EXPECT_FALSE(TextOutA(&empty, 0, 0, kC, -1));
+}
+
+TEST(GlyphPaint, CoverageBlendsLinearlyAndKeepsTheTopByte) {
+    glyph::Bitmap b;
+    b.width = 4, b.height = 1, b.top = 0;
+    b.coverage = {0, 64, 128, 255};
+    b.ink = {{1, 0, 64}, {2, 0, 128}, {3, 0, 255}};
+    std::uint32_t px[4] = {0xAA0000FFu, 0xAA0000FFu, 0xAA0000FFu, 0xAA0000FFu};  // blue
+    glyph::Paint({reinterpret_cast<std::uint8_t*>(px), 4, 1, 16, win32::PixelFormat::X8R8G8B8}, 0, 0, b, 0xFF0000u);
+    EXPECT_EQ(px[0], 0xAA0000FFu);
+    EXPECT_NEAR(int((px[1] >> 16) & 0xFF), 64, 1);
+    EXPECT_NEAR(int(px[1] & 0xFF), 191, 1);
+    EXPECT_NEAR(int((px[2] >> 16) & 0xFF), 128, 1);
+    EXPECT_NEAR(int(px[2] & 0xFF), 127, 1);
+    EXPECT_EQ(px[3], 0xAAFF0000u);
+    for (auto p : px) EXPECT_EQ(p >> 24, 0xAAu);
+
+    std::uint16_t p16[4] = {0x001F, 0x001F, 0x001F, 0x001F};
+    glyph::Paint({reinterpret_cast<std::uint8_t*>(p16), 4, 1, 8, win32::PixelFormat::R5G6B5}, 0, 0, b, 0xFF0000u);
+    EXPECT_EQ(p16[0], 0x001F);
+    EXPECT_EQ(p16[2] >> 11, 16);      // half red
+    EXPECT_EQ(p16[2] & 0x1F, 15);     // half blue
+    EXPECT_EQ(p16[3], 0xF800);
 }
 
 TEST(TextOut, SettersReturnThePreviousValue) {
