@@ -174,6 +174,21 @@ TEST(TextOut, BadBytesDrawTheReplacementMark) {
     EXPECT_EQ(after.pixels, expected.pixels);
 }
 
+TEST(TextOut, EveryByteSequenceDrawsWithinTheTarget) {
+    // Every single byte and every pair, each followed by a cut-off lead byte, drawn half
+    // outside a small canvas: no write lands past a row's end.
+    Canvas c(20, 20);
+    c.dc.textColor = RGB(255, 255, 255);
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            const char bytes[3] = {char(first), char(second), '\x82'};
+            TextOutA(&c.dc, (first % 3) * 8 - 8, (second % 3) * 8 - 8, bytes, second == 0 ? 1 : 3);
+        }
+    }
+    for (int row = 0; row < 20; ++row)
+        for (int g = 0; g < Canvas::kGuard; ++g) EXPECT_EQ(c.pixels[std::size_t(row) * 24 + 20 + g], 0u);
+}
+
 TEST(TextOut, ClippedToTheTarget) {
     for (auto [x, y] : {std::pair{-7, -9}, {24, 20}, {-300, 5}, {5, 1000}}) {
         Canvas c(32, 32);
