@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "platform/ddraw/legacy.h"
+#include "platform/dmusic/dmusic.h"
 #include "platform/win32/com.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/sysinfo.h"
 
 namespace {
 
-constexpr CLSID kClsidDirectMusic = {0x636B9F10, 0x0C7D, 0x11D1, {0x95, 0xB2, 0x00, 0x20, 0xAF, 0xDC, 0x74, 0x21}};
-constexpr IID kIidDirectMusic = {0x6536115A, 0x7B2D, 0x11D2, {0xBA, 0x18, 0x00, 0x00, 0xF8, 0x75, 0xAC, 0x12}};
+sysinfo::CreateInstanceFunction createInstance = nullptr;
 
 // What the walk holds at a given moment; Fail gives back everything, says why and
 // yields the code.
@@ -89,8 +89,8 @@ DWORD ProbeDirectXVersion() {
 
     CoInitialize(nullptr);
     IUnknown* music = nullptr;
-    const HRESULT created = CoCreateInstance(kClsidDirectMusic, nullptr, CLSCTX_INPROC_SERVER, kIidDirectMusic,
-                                             reinterpret_cast<void**>(&music));
+    const HRESULT created = (createInstance ? createInstance : CoCreateInstance)(
+        CLSID_DirectMusic, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectMusic, reinterpret_cast<void**>(&music));
     if (SUCCEEDED(created) && music) music->Release();
     CoUninitialize();
     if (FAILED(created) || !music) return held.Fail(0x600, "Couldn't create CLSID_DirectMusic\r\n");
@@ -115,3 +115,5 @@ DWORD ProbeDirectXVersion() {
     FreeLibrary(dpnhpast);
     return 0x801;
 }
+
+void sysinfo::SetProbeCreateInstance(CreateInstanceFunction create) { createInstance = create; }

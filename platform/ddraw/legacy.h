@@ -6,7 +6,6 @@
 #include "platform/ddraw/ddraw.h"
 
 constexpr DWORD DDSCL_NORMAL = 0x00000008;
-constexpr DWORD DDSD_CAPS = 0x00000001;
 constexpr DWORD DDSCAPS_PRIMARYSURFACE = 0x00000200;
 constexpr HRESULT CLASS_E_NOAGGREGATION = HRESULT(0x80040110);
 

@@ -1,5 +1,5 @@
-// The dialog manager's inner pieces that the window family and tests need: the dialog
-// font and its base units, and enabling a dialog's controls.
+// The dialog manager's inner pieces that tests need: the dialog font and its base units,
+// and how a control's text is shown.
 #pragma once
 
 #include <string>
@@ -19,18 +19,14 @@ struct DialogFont {
     int baseX = 0, baseY = 0;
 };
 
-// The face a template names (code page 932): "ＭＳ Ｐゴシック" is IPAPGothic, the
-// metric-compatible face, then any Japanese face; other names as fontconfig matches
-// them. Without any usable face the base units are the original platform's system
-// font's, 8 by 16.
+// The face a template names (code page 932), as the font family resolves it
+// ("ＭＳ Ｐゴシック" is IPAPGothic, the metric-compatible face, else any Japanese face).
+// Without any usable face the base units are the original platform's system font's,
+// 8 by 16.
 DialogFont ResolveDialogFont(const std::string& faceCp932, int pointSize);
 
 inline int DialogUnitsToPixelsX(int units, int baseX) { return (units * baseX + 2) / 4; }
 inline int DialogUnitsToPixelsY(int units, int baseY) { return (units * baseY + 4) / 8; }
-
-// True when window is a dialog made by DialogBoxParamA or one of its controls; the
-// change is then made and *previous holds TRUE when it was disabled before.
-bool EnableDialogWindow(HWND window, BOOL enable, BOOL* previous);
 
 // The displayed text of a static control or button: "&&" shows one ampersand and a
 // single "&" only marks the next character.
