@@ -60,6 +60,18 @@ struct Smoothing {
 
 TEST(TextOut, DefaultFaceIsIpaGothic) { EXPECT_EQ(win32::DefaultFontFace().family, "IPAGothic"); }
 
+TEST(GlyphFace, CellIsTheWindowsAscentAndDescentAtSixteenPixels) {
+    const auto& found = win32::DefaultFontFace();
+    auto face = glyph::Face::Open(found.file, found.index, 16);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->Ascent(), 14);  // 1802 / 2048 em
+    EXPECT_EQ(face->Descent(), 3);  // 401 / 2048 em
+    EXPECT_EQ(face->Glyph(U'\uFF23', false).advance, 16);
+    EXPECT_EQ(face->Glyph(U'A', false).advance, 8);
+    EXPECT_TRUE(face->Has(U'\u30FB'));
+    EXPECT_EQ(glyph::Face::Open("/nonexistent.ttf", 0, 16), nullptr);
+}
+
 TEST(TextOut, PlacesTheCellByItsTopLeftCorner) {
     Canvas c;
     c.Draw(60, 170, kC, 2);
