@@ -18,13 +18,14 @@
 
 namespace {
 
+// Made once and never destroyed: Qt's own objects must not go in the static teardown.
 QApplication& App() {
     static int argc = 1;
     static char name[] = "sorvane_qt_tests";
     static char* argv[] = {name, nullptr};
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class QtHostTest : public testing::Test {
