@@ -20,6 +20,11 @@ constexpr DWORD frameWidth = 300;
 constexpr DWORD frameHeight = 300;
 extern const std::uint32_t frameRate;  // only the low 8 bits are used
 
+// The start-up values taken before the entry point: the start times of the vision,
+// music and whisper timers, then the first whisper delay from the still unseeded generator. A host
+// calls it once its clock is in place, before WinMain.
+void TakeStartupValues();
+
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 bool InitApp(HINSTANCE instance);
 bool IsFrameDue();
