@@ -1,12 +1,6 @@
-// SceneFrame, the one frame of the game, and the elapsed-seconds test of its timers.
-#include "platform/win32/kernel.h"
+// SceneFrame, the one frame of the game.
 #include "scene/director.h"
 #include "scene/scene_state.h"
-
-bool IsElapsed(std::uint32_t startMs, std::uint8_t delaySec) {
-    std::uint32_t elapsed = timeGetTime() - startMs;  // unsigned: survives the clock's wrap
-    return elapsed / 1000u > delaySec;
-}
 
 void SceneFrame() {
     // Nothing to draw with: nothing is updated either.
