@@ -13,14 +13,15 @@ add_custom_command(
 target_sources(sorvane_game PRIVATE ${_director_lines_cpp})
 
 # The simulator's option parsing and output writers, shared with the tests.
-add_library(sorvane_sim_support STATIC tools/sim/sim_options.cpp tools/sim/sim_output.cpp)
-target_link_libraries(sorvane_sim_support PUBLIC sorvane_game ZLIB::ZLIB)
+add_library(sorvane_sim_support STATIC tools/sim/sim_options.cpp tools/sim/sim_output.cpp
+  tools/sim/sim_game.cpp)
+target_link_libraries(sorvane_sim_support PUBLIC sorvane_game sorvane_host_headless ZLIB::ZLIB)
 target_link_libraries(sorvane_tests PRIVATE sorvane_sim_support)
 
 # The simulator needs the whole game: it is built once every part of it exists.
 if(EXISTS ${CMAKE_SOURCE_DIR}/gfx/sprite.cpp AND EXISTS ${CMAKE_SOURCE_DIR}/app/wndproc.cpp)
   add_executable(sorvane-sim tools/sim/sim_main.cpp)
-  target_link_libraries(sorvane-sim PRIVATE sorvane_sim_support sorvane_host_headless)
+  target_link_libraries(sorvane-sim PRIVATE sorvane_sim_support)
   # The end-to-end tests run the simulator itself.
   add_dependencies(sorvane_tests sorvane-sim)
   target_compile_definitions(sorvane_tests PRIVATE SORVANE_SIM="$<TARGET_FILE:sorvane-sim>")

@@ -4,40 +4,21 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "gfx/scene_setup.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/win32/kernel.h"
-#include "platform/win32/user.h"
-#include "platform/win32/window.h"
-#include "scene/scene_state.h"
 #include "scene/trace.h"
+#include "tools/sim/sim_game.h"
 #include "tools/sim/sim_options.h"
 #include "tools/sim/sim_output.h"
 
 namespace {
 
-std::uint32_t currentFrame = 0;
+const sim::Game* running = nullptr;
 
 void WriteEvent(const char* event, const trace::Field* fields, int count) {
-    std::string line = sim::EventJson(event, currentFrame, timeGetTime(), fields, count);
+    std::string line = sim::EventJson(event, running ? running->CurrentFrame() : 0, timeGetTime(), fields, count);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
-}
-
-// The window InitScene draws into, made as the game makes its own before the dialog.
-HWND MakeWindow() {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = 48;
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = WndProc;
-    windowClass.lpszClassName = "Sorvane CLASS";
-    RegisterClassExA(&windowClass);
-    HWND window = CreateWindowExA(0, "Sorvane CLASS", "Sorvane", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
-                                  nullptr, nullptr, app.instance, nullptr);
-    SetWindowLongA(window, GWL_STYLE, LONG(WS_OVERLAPPEDWINDOW));
-    MoveWindow(window, 0, 0, 300, 300, TRUE);
-    return window;
 }
 
 }  // namespace
@@ -52,35 +33,16 @@ int main(int argc, char** argv) {
 
     headless::HeadlessHost host;
     host::Install(&host);
+    sim::Game game(host, options);
+    running = &game;
     if (options.trace) trace::sink = WriteEvent;
 
-    // The static start-up values, then the seeding once the dialog would have closed.
-    host.SetNow(options.startMs);
-    TakeStartupValues();
-    host.SetNow(std::uint32_t(std::uint64_t(options.startMs) + options.setupMs));
-    crt::srand(options.seed ? *options.seed : timeGetTime());
-
-    app.instance = GetModuleHandleA(nullptr);
-    app.mainWindow = MakeWindow();
-    if (!InitScene(app.mainWindow)) std::fprintf(stderr, "sorvane-sim: the scene set-up failed\n");
-
-    // Each completion box stays open for the modal time; the clock stays that much later.
-    std::uint32_t boxesClosed = 0;
-    host.onBox = [&](const headless::BoxRecord&) {
-        host.Advance(options.modalMs);
-        ++boxesClosed;
-    };
-
-    host::WindowId window = win32::HostWindowOf(app.mainWindow);
+    if (!game.Start()) std::fprintf(stderr, "sorvane-sim: the scene set-up failed\n");
     for (std::uint32_t k = 1; k <= options.frames; ++k) {
-        currentFrame = k;
-        host.SetNow(sim::FrameClock(options, k, boxesClosed));
-        for (std::uint32_t click : options.clicks)
-            if (click == k || (click == 0 && k == 1)) WndProc(app.mainWindow, WM_LBUTTONDOWN, 0, 0);
-        SceneFrame();
+        game.Frame(k);
         for (const auto& [frame, file] : options.pngs) {
             if (frame != k) continue;
-            const headless::WindowRecord& record = host.Window(window);
+            const headless::WindowRecord& record = host.Window(game.Window());
             bool whole = record.frameWidth == 300 && record.frameHeight == 300 && record.frame.size() >= 300 * 300;
             if (!sim::WritePng(file, whole ? record.frame.data() : nullptr, 300, 300, 300))
                 std::fprintf(stderr, "sorvane-sim: cannot write %s\n", file.c_str());
@@ -88,8 +50,7 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
 
-    // The game's own teardown, unrecorded.
-    trace::sink = nullptr;
-    DestroyWindow(app.mainWindow);
+    trace::sink = nullptr;  // the teardown is not part of the record
+    game.Close();
     return 0;
 }
