@@ -2,14 +2,11 @@
 // completion check. Each reads and writes the one SceneState.
 #pragma once
 
+#include "app/app.h"  // the static audio objects the director drives
 #include "audio/midi_player.h"
 #include "audio/sound_bank.h"
 #include "platform/win32/base.h"
 #include "scene/scene_state.h"
-
-// The static audio objects the director drives (defined with the other statics in app/).
-extern CSoundBank soundBank;
-extern CMidiPlayer midiPlayer;
 
 // Title sequence: the update while running is 0, and the drawing of the current step.
 void TitleUpdate();
