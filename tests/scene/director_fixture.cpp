@@ -230,6 +230,19 @@ void DirectorTest::SetUp() {
     Bytes archive = PackTpx(images);
     std::ofstream(scratch_ + "/data/grp.tpx", std::ios::binary)
         .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+    auto write = [&](const std::string& name, const Bytes& bytes) {
+        std::ofstream(scratch_ + "/data/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    // One short note: the title music and the four background pieces.
+    const Bytes midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60, 'M',  'T',  'r',  'k', 0, 0,
+                        0,   12,  0,   0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x40, 0, 0xFF, 0x2F, 0};
+    for (const char* name : {"KBL2.mid", "00.mid", "01.mid", "02.mid", "03.mid"}) write(name, midi);
+    // The effect: 64 samples of 8-bit silence.
+    Bytes wave = {'R', 'I', 'F', 'F', 36 + 64, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                  1,   0,   1,   0,   0x22, 0x56, 0, 0, 0x22, 0x56, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 64, 0, 0, 0};
+    wave.insert(wave.end(), 64, 0x80);
+    write("015.wav", wave);
     oldDir_ = std::filesystem::current_path().string();
     std::filesystem::current_path(scratch_);
 
@@ -253,6 +266,10 @@ void DirectorTest::TearDown() {
     current = nullptr;
     if (!oldDir_.empty()) std::filesystem::current_path(oldDir_);
     if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+}
+
+void DirectorTest::TearDownProxies() {
+    if (proxies_) proxies_->Remove();
 }
 
 void DirectorTest::RunTo(std::uint32_t k) {

@@ -59,6 +59,9 @@ protected:
     // consumer of the generator on the next frames; the next frame starts a vision.
     void QuietExceptVision();
 
+    // Puts the real device, context and back buffer back in place of the recorders.
+    void TearDownProxies();
+
     const FrameRecord& Frame(std::uint32_t k) { return records_[k]; }
     std::uint32_t Now() const { return game_->CurrentFrame(); }
     std::vector<Event> EventsNamed(const std::string& name) const;
