@@ -36,6 +36,9 @@ void TakeStartupValues();
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 bool InitApp(HINSTANCE instance);
+// WinMain's message and frame loop: messages while there are any, else one frame when
+// the pacer grants it. Returns the quit message's wParam.
+int MessageLoop();
 bool IsFrameDue();
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ReleaseAll();
