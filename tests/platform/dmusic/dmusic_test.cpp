@@ -50,6 +50,11 @@ TEST_F(DirectMusicTest, ClassTableAnswersTheIdentitiesInUse) {
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(CoCreateInstance(CLSID_DirectMusic, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectMusicLoader, &out),
               E_NOINTERFACE);
+    const std::vector<win32::ComClass> none;
+    win32::SetClassTableForTesting(&none);
+    EXPECT_EQ(CoCreateInstance(CLSID_DirectMusic, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectMusic, &out),
+              REGDB_E_CLASSNOTREG);
+    win32::SetClassTableForTesting(nullptr);
     CoUninitialize();
     EXPECT_LT(CoCreateInstance(CLSID_DirectMusic, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectMusic, &out), 0)
         << "COM not started";
