@@ -1,0 +1,1 @@
+# The pictures part: the archive tool, the benchmark and the fuzz target.

@@ -1,0 +1,339 @@
+// The software Direct3D 7 device: states, transforms, material, texture and strips of
+// pre-transformed or lit world vertices, rasterised into an X8R8G8B8 render target.
+#include <array>
+#include <cstring>
+#include <cassert>
+#include <cmath>
+#include <vector>
+
+#include "platform/ddraw/objects.h"
+#include "platform/ddraw/raster.h"
+#include "platform/ddraw/surface.h"
+#include "platform/win32/com_object.h"
+
+namespace ddraw {
+namespace {
+
+constexpr int kRenderStates = 256;
+constexpr int kStageStates = 32;
+
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1;
+    return m;
+}
+
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+    const float* x = &a._11;
+    const float* y = &b._11;
+    D3DMATRIX r{};
+    float* o = &r._11;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += double(x[4 * i + k]) * y[4 * k + j];
+            o[4 * i + j] = float(sum);
+        }
+    return r;
+}
+
+std::uint32_t Byte(float f) {
+    if (!(f > 0)) return 0;
+    if (f >= 1) return 255;
+    return std::uint32_t(std::lround(f * 255.0f));
+}
+
+// A vertex in clip space with its texture coordinates.
+struct ClipVertex {
+    double x, y, z, w, u, v;
+};
+
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, double t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+            a.w + (b.w - a.w) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+}
+
+// Keeps the part of the polygon where distance(v) >= 0.
+template <class F>
+std::vector<ClipVertex> ClipAgainst(const std::vector<ClipVertex>& in, F distance) {
+    std::vector<ClipVertex> out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const ClipVertex& p = in[i];
+        const ClipVertex& q = in[(i + 1) % in.size()];
+        double dp = distance(p), dq = distance(q);
+        if (dp >= 0) out.push_back(p);
+        if ((dp >= 0) != (dq >= 0)) out.push_back(Lerp(p, q, dp / (dp - dq)));
+    }
+    return out;
+}
+
+class Device final : public win32::ComObject<IDirect3DDevice7> {
+public:
+    explicit Device(IDirectDrawSurface7* target) : target_(target) {
+        target_->AddRef();
+        renderStates_.fill(0);
+        renderStates_[D3DRENDERSTATE_ZENABLE] = 0;  // no depth buffer is attached
+        renderStates_[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
+        renderStates_[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+        renderStates_[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+        renderStates_[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+        renderStates_[D3DRENDERSTATE_ALPHABLENDENABLE] = FALSE;
+        renderStates_[D3DRENDERSTATE_COLORKEYENABLE] = FALSE;
+        renderStates_[D3DRENDERSTATE_LIGHTING] = TRUE;
+        renderStates_[D3DRENDERSTATE_AMBIENT] = 0;
+        stage_.fill(0);
+        stage_[D3DTSS_COLOROP] = D3DTOP_MODULATE;
+        stage_[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        stage_[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        stage_[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+        stage_[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        stage_[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        stage_[D3DTSS_ADDRESS] = D3DTADDRESS_WRAP;
+        stage_[D3DTSS_MAGFILTER] = D3DTFG_POINT;
+        stage_[D3DTSS_MINFILTER] = D3DTFN_POINT;
+        world_ = view_ = projection_ = Identity();
+        material_ = {};
+    }
+    ~Device() override {
+        if (texture_) texture_->Release();
+        target_->Release();
+    }
+
+    HRESULT BeginScene() override {
+        if (inScene_) return D3DERR_SCENE_IN_SCENE;
+        inScene_ = true;
+        return D3D_OK;
+    }
+    HRESULT EndScene() override {
+        if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
+        inScene_ = false;
+        return D3D_OK;
+    }
+
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
+        if (DWORD(state) >= kRenderStates) return DDERR_INVALIDPARAMS;
+        switch (state) {
+        case D3DRENDERSTATE_SRCBLEND:
+        case D3DRENDERSTATE_DESTBLEND:
+            if (value != D3DBLEND_ZERO && value != D3DBLEND_ONE && value != D3DBLEND_SRCALPHA &&
+                value != D3DBLEND_INVSRCALPHA)
+                return Unsupported();
+            break;
+        case D3DRENDERSTATE_SHADEMODE:
+            if (value != D3DSHADE_FLAT && value != D3DSHADE_GOURAUD) return Unsupported();
+            break;
+        case D3DRENDERSTATE_CULLMODE:
+            if (value != D3DCULL_NONE && value != D3DCULL_CW && value != D3DCULL_CCW) return Unsupported();
+            break;
+        default: break;
+        }
+        renderStates_[state] = value;
+        return D3D_OK;
+    }
+
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override {
+        if (stage >= 8 || DWORD(state) >= kStageStates) return DDERR_INVALIDPARAMS;
+        if (stage != 0) return Unsupported();
+        switch (state) {
+        case D3DTSS_COLOROP:
+            if (value != D3DTOP_MODULATE && value != D3DTOP_SELECTARG1) return Unsupported();
+            break;
+        case D3DTSS_ALPHAOP:
+            if (value != D3DTOP_MODULATE && value != D3DTOP_SELECTARG1 && value != D3DTOP_BLENDDIFFUSEALPHA)
+                return Unsupported();
+            break;
+        case D3DTSS_COLORARG1:
+        case D3DTSS_ALPHAARG1:
+            if (value != D3DTA_TEXTURE) return Unsupported();
+            break;
+        case D3DTSS_COLORARG2:
+        case D3DTSS_ALPHAARG2:
+            if (value != D3DTA_CURRENT && value != D3DTA_DIFFUSE) return Unsupported();
+            break;
+        case D3DTSS_MAGFILTER:
+        case D3DTSS_MINFILTER:
+            if (value != D3DTFG_POINT) return Unsupported();
+            break;
+        case D3DTSS_ADDRESS:
+            if (value != D3DTADDRESS_CLAMP && value != D3DTADDRESS_WRAP) return Unsupported();
+            break;
+        }
+        stage_[state] = value;
+        return D3D_OK;
+    }
+
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override {
+        if (!matrix) return DDERR_INVALIDPARAMS;
+        switch (state) {
+        case D3DTRANSFORMSTATE_WORLD: world_ = *matrix; return D3D_OK;
+        case D3DTRANSFORMSTATE_VIEW: view_ = *matrix; return D3D_OK;
+        case D3DTRANSFORMSTATE_PROJECTION: projection_ = *matrix; return D3D_OK;
+        }
+        return DDERR_INVALIDPARAMS;
+    }
+
+    HRESULT SetMaterial(D3DMATERIAL7* material) override {
+        if (!material) return DDERR_INVALIDPARAMS;
+        material_ = *material;
+        return D3D_OK;
+    }
+
+    HRESULT SetTexture(DWORD stage, IDirectDrawSurface7* texture) override {
+        if (stage >= 8) return DDERR_INVALIDPARAMS;
+        if (stage != 0) return texture ? Unsupported() : D3D_OK;
+        if (texture && !SurfaceOf(texture)) return DDERR_INVALIDPARAMS;
+        if (texture) texture->AddRef();
+        if (texture_) texture_->Release();
+        texture_ = texture;
+        return D3D_OK;
+    }
+
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD format, void* vertices, DWORD count, DWORD) override {
+        if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
+        if (type != D3DPT_TRIANGLESTRIP) return Unsupported();
+        if (format != kScreenFormat && format != kWorldFormat) return Unsupported();
+        if (!vertices) return DDERR_INVALIDPARAMS;
+        if (count < 3) return D3D_OK;
+        Surface* target = SurfaceOf(target_);
+        raster::Target rt;
+        const win32::PixelView& view = target->View();
+        rt.pixels = reinterpret_cast<std::uint32_t*>(view.pixels);
+        rt.width = view.width;
+        rt.height = view.height;
+        rt.pitchPixels = view.pitch / 4;
+
+        raster::Shading sh = BaseShading();
+        const float* f = static_cast<const float*>(vertices);  // both formats are 8 floats a vertex
+        if (format == kScreenFormat) {
+            for (DWORD i = 0; i + 2 < count; ++i) {
+                raster::Vertex v[3];
+                for (int k = 0; k < 3; ++k) {
+                    const float* p = f + 8 * (i + k);
+                    v[k] = {p[0], p[1], p[3], p[6], p[7]};
+                }
+                // Flat shading takes the colour of the triangle's first vertex.
+                std::uint32_t diffuse;
+                std::memcpy(&diffuse, f + 8 * i + 4, 4);
+                sh.diffuse = diffuse;
+                DrawScreen(rt, v, sh, i);
+            }
+        } else {
+            sh.diffuse = LitColour();
+            D3DMATRIX m = Multiply(Multiply(world_, view_), projection_);
+            for (DWORD i = 0; i + 2 < count; ++i) {
+                std::vector<ClipVertex> poly;
+                for (int k = 0; k < 3; ++k) {
+                    const float* p = f + 8 * (i + k);
+                    poly.push_back(Transform(m, p[0], p[1], p[2], p[6], p[7]));
+                }
+                // The part in front of the near plane and before the far plane.
+                poly = ClipAgainst(poly, [](const ClipVertex& c) { return c.z; });
+                poly = ClipAgainst(poly, [](const ClipVertex& c) { return c.w - c.z; });
+                if (poly.size() < 3) continue;
+                std::vector<raster::Vertex> screen;
+                for (const ClipVertex& c : poly) {
+                    double rhw = 1.0 / c.w;
+                    screen.push_back({float(rt.width * 0.5 * (1 + c.x * rhw)), float(rt.height * 0.5 * (1 - c.y * rhw)),
+                                      float(rhw), float(c.u), float(c.v)});
+                }
+                bool keepWinding = CullKeeps(screen[0], screen[1], screen[2], i);
+                if (!keepWinding) continue;
+                for (std::size_t k = 1; k + 1 < screen.size(); ++k)
+                    raster::DrawTriangle(rt, screen[0], screen[k], screen[k + 1], sh);
+            }
+        }
+        return D3D_OK;
+    }
+
+private:
+    static constexpr DWORD kScreenFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+    static constexpr DWORD kWorldFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+    static constexpr HRESULT D3D_OK = 0;
+
+    static HRESULT Unsupported() {
+        assert(!"the software device does not render this");
+        return DDERR_UNSUPPORTED;
+    }
+
+    static ClipVertex Transform(const D3DMATRIX& m, float x, float y, float z, float u, float v) {
+        return {double(x) * m._11 + double(y) * m._21 + double(z) * m._31 + m._41,
+                double(x) * m._12 + double(y) * m._22 + double(z) * m._32 + m._42,
+                double(x) * m._13 + double(y) * m._23 + double(z) * m._33 + m._43,
+                double(x) * m._14 + double(y) * m._24 + double(z) * m._34 + m._44, u, v};
+    }
+
+    raster::Shading BaseShading() {
+        raster::Shading sh;
+        Surface* tex = SurfaceOf(texture_);
+        sh.texture = tex ? &tex->Texels(renderStates_[D3DRENDERSTATE_COLORKEYENABLE] != FALSE) : nullptr;
+        sh.colorOp = stage_[D3DTSS_COLOROP] == D3DTOP_SELECTARG1 ? raster::ColorOp::SelectTexture
+                                                                  : raster::ColorOp::Modulate;
+        switch (stage_[D3DTSS_ALPHAOP]) {
+        case D3DTOP_MODULATE: sh.alphaOp = raster::AlphaOp::Modulate; break;
+        case D3DTOP_BLENDDIFFUSEALPHA: sh.alphaOp = raster::AlphaOp::BlendDiffuseAlpha; break;
+        default: sh.alphaOp = raster::AlphaOp::SelectTexture; break;
+        }
+        sh.blend = renderStates_[D3DRENDERSTATE_ALPHABLENDENABLE] != FALSE;
+        sh.source = FactorOf(renderStates_[D3DRENDERSTATE_SRCBLEND]);
+        sh.destination = FactorOf(renderStates_[D3DRENDERSTATE_DESTBLEND]);
+        return sh;
+    }
+
+    static raster::Factor FactorOf(DWORD blend) {
+        switch (blend) {
+        case D3DBLEND_ZERO: return raster::Factor::Zero;
+        case D3DBLEND_SRCALPHA: return raster::Factor::SrcAlpha;
+        case D3DBLEND_INVSRCALPHA: return raster::Factor::InvSrcAlpha;
+        default: return raster::Factor::One;
+        }
+    }
+
+    // Lighting with no light source: material ambient times the ambient light, plus the
+    // material's emissive colour; alpha from the material's diffuse alpha.
+    std::uint32_t LitColour() const {
+        if (renderStates_[D3DRENDERSTATE_LIGHTING] == FALSE) return 0xFFFFFFFFu;
+        DWORD ambient = renderStates_[D3DRENDERSTATE_AMBIENT];
+        float ar = float((ambient >> 16) & 255) / 255, ag = float((ambient >> 8) & 255) / 255,
+              ab = float(ambient & 255) / 255;
+        std::uint32_t r = Byte(material_.ambient.r * ar + material_.emissive.r);
+        std::uint32_t g = Byte(material_.ambient.g * ag + material_.emissive.g);
+        std::uint32_t b = Byte(material_.ambient.b * ab + material_.emissive.b);
+        std::uint32_t a = Byte(material_.diffuse.a);
+        return (a << 24) | (r << 16) | (g << 8) | b;
+    }
+
+    // Strips alternate their winding; the cull mode applies to the triangle as listed.
+    bool CullKeeps(const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c, DWORD index) const {
+        DWORD mode = renderStates_[D3DRENDERSTATE_CULLMODE];
+        if (mode == D3DCULL_NONE) return true;
+        double area = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+        if (index & 1) area = -area;
+        bool clockwise = area > 0;  // y points down the target
+        return mode == D3DCULL_CW ? !clockwise : clockwise;
+    }
+
+    // Pre-transformed vertices are clipped by the rasteriser's scissor to the target.
+    void DrawScreen(const raster::Target& rt, const raster::Vertex v[3], const raster::Shading& sh,
+                    DWORD index) const {
+        if (!CullKeeps(v[0], v[1], v[2], index)) return;
+        raster::DrawTriangle(rt, v[0], v[1], v[2], sh);
+    }
+
+    IDirectDrawSurface7* target_;
+    IDirectDrawSurface7* texture_ = nullptr;
+    std::array<DWORD, kRenderStates> renderStates_;
+    std::array<DWORD, kStageStates> stage_;
+    D3DMATRIX world_, view_, projection_;
+    D3DMATERIAL7 material_;
+    bool inScene_ = false;
+};
+
+}  // namespace
+
+IDirect3DDevice7* CreateDevice(IDirectDrawSurface7* renderTarget) {
+    Surface* target = SurfaceOf(renderTarget);
+    if (!target || target->View().format != win32::PixelFormat::X8R8G8B8) return nullptr;
+    return new Device(renderTarget);
+}
+
+}  // namespace ddraw

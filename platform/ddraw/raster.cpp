@@ -1,0 +1,431 @@
+// Triangle set-up, spans and the per-pixel texture, colour and blend stages.
+#include "platform/ddraw/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace raster {
+namespace {
+
+constexpr double kLimit = double(1 << 20);
+constexpr std::int64_t kSubpixels = 256;  // vertex positions snap to 1/256 pixel
+// A sample that lands exactly on a texel boundary takes the texel that starts there,
+// even when the interpolation comes out a hair below it.
+constexpr double kTexelBias = 1.0 / 65536;
+constexpr int kChunk = 512;
+constexpr double kFixedOne = 4294967296.0;  // 32.32 fixed point for stepping texel coordinates
+
+std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
+    std::int64_t q = n / d;
+    if ((n % d != 0) && (n < 0)) --q;
+    return q;
+}
+std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return -FloorDiv(-n, d); }
+
+// Inside when a*X + b*Y + c >= 0, X and Y in subpixels.
+struct Edge {
+    std::int64_t a, b, c;
+};
+
+// An attribute as a plane over target pixels.
+struct Plane {
+    double at0 = 0, dx = 0, dy = 0;  // value at (0, 0) and its gradients
+    double At(double x, double y) const { return at0 + dx * x + dy * y; }
+};
+
+struct Setup {
+    Edge edge[3];
+    int yFirst = 0, yLast = -1;
+};
+
+bool Usable(const Vertex& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) <= kLimit && std::fabs(v.y) <= kLimit;
+}
+
+// Orders the vertices so that the interior is on the non-negative side of each edge and
+// builds the edge functions with the top-left tie rule. False for a degenerate triangle.
+bool Prepare(const Target& target, const Vertex*& a, const Vertex*& b, const Vertex*& c, Setup& s) {
+    if (!Usable(*a) || !Usable(*b) || !Usable(*c)) return false;
+    auto snap = [](float f) { return std::int64_t(std::llround(double(f) * kSubpixels)); };
+    std::int64_t X[3] = {snap(a->x), snap(b->x), snap(c->x)};
+    std::int64_t Y[3] = {snap(a->y), snap(b->y), snap(c->y)};
+    std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0) return false;
+    if (area < 0) {
+        std::swap(b, c);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        int p = i, q = (i + 1) % 3;
+        std::int64_t dx = X[q] - X[p], dy = Y[q] - Y[p];
+        // With y pointing down and this winding, left edges run upwards and top edges
+        // run to the right: their pixels belong to this triangle.
+        bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        Edge& e = s.edge[i];
+        e.a = -dy;
+        e.b = dx;
+        e.c = -(e.a * X[p] + e.b * Y[p]) + (topLeft ? 0 : -1);
+    }
+    std::int64_t yMin = std::min({Y[0], Y[1], Y[2]}), yMax = std::max({Y[0], Y[1], Y[2]});
+    s.yFirst = int(std::max<std::int64_t>(0, CeilDiv(yMin, kSubpixels)));
+    s.yLast = int(std::min<std::int64_t>(target.height - 1, FloorDiv(yMax, kSubpixels)));
+    return true;
+}
+
+// The covered pixels [x0, x1] of row y, clipped to the target.
+bool Span(const Setup& s, int y, int width, int& x0, int& x1) {
+    std::int64_t lo = 0, hi = width - 1;
+    std::int64_t py = std::int64_t(y) * kSubpixels;
+    for (const Edge& e : s.edge) {
+        std::int64_t k = e.b * py + e.c;
+        std::int64_t a = e.a * kSubpixels;
+        if (a > 0)
+            lo = std::max(lo, CeilDiv(-k, a));
+        else if (a < 0)
+            hi = std::min(hi, FloorDiv(k, -a));
+        else if (k < 0)
+            return false;
+    }
+    if (lo > hi) return false;
+    x0 = int(lo);
+    x1 = int(hi);
+    return true;
+}
+
+Plane MakePlane(const Vertex& a, const Vertex& b, const Vertex& c, double fa, double fb, double fc) {
+    double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y, x2 = c.x, y2 = c.y;
+    double det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    Plane p;
+    if (det == 0) {
+        p.at0 = fa;
+        return p;
+    }
+    p.dx = ((fb - fa) * (y2 - y0) - (fc - fa) * (y1 - y0)) / det;
+    p.dy = ((fc - fa) * (x1 - x0) - (fb - fa) * (x2 - x0)) / det;
+    p.at0 = fa - p.dx * x0 - p.dy * y0;
+    return p;
+}
+
+// Per-triangle constants of the colour, alpha and blend stages.
+struct Stages {
+    std::uint16_t mul[4];  // per channel b, g, r, a: result = (texel * mul + add) / 255
+    std::uint16_t add[4];
+    bool identity = false;  // the stage leaves the texel unchanged
+    enum class Blend { Off, Over, Add, General } blend = Blend::Off;
+    Factor source = Factor::One, destination = Factor::Zero;
+};
+
+Stages MakeStages(const Shading& sh) {
+    Stages st;
+    std::uint32_t d = sh.diffuse;
+    std::uint16_t da = std::uint16_t(d >> 24);
+    for (int i = 0; i < 3; ++i) {
+        std::uint16_t dc = std::uint16_t((d >> (8 * i)) & 255);
+        st.mul[i] = sh.colorOp == ColorOp::Modulate ? dc : 255;
+        st.add[i] = 0;
+    }
+    AlphaOp op = sh.texture ? sh.alphaOp : AlphaOp::SelectDiffuse;  // no texture: its alpha argument is the diffuse
+    switch (op) {
+    case AlphaOp::SelectTexture: st.mul[3] = 255, st.add[3] = 0; break;
+    case AlphaOp::SelectDiffuse: st.mul[3] = 0, st.add[3] = std::uint16_t(da * 255); break;
+    case AlphaOp::Modulate: st.mul[3] = da, st.add[3] = 0; break;
+    case AlphaOp::BlendDiffuseAlpha: st.mul[3] = da, st.add[3] = std::uint16_t(da * (255 - da)); break;
+    }
+    st.identity = st.mul[0] == 255 && st.mul[1] == 255 && st.mul[2] == 255 && st.mul[3] == 255 && st.add[3] == 0;
+    st.source = sh.source;
+    st.destination = sh.destination;
+    if (!sh.blend || (sh.source == Factor::One && sh.destination == Factor::Zero))
+        st.blend = Stages::Blend::Off;
+    else if (sh.source == Factor::SrcAlpha && sh.destination == Factor::InvSrcAlpha)
+        st.blend = Stages::Blend::Over;
+    else if (sh.source == Factor::One && sh.destination == Factor::One)
+        st.blend = Stages::Blend::Add;
+    else
+        st.blend = Stages::Blend::General;
+    return st;
+}
+
+#if defined(__SSE2__)
+
+inline __m128i Div255(__m128i x) {  // rounded x / 255 for x up to 65025 in 16-bit lanes
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+inline __m128i FactorLanes(Factor f, __m128i alpha) {
+    switch (f) {
+    case Factor::Zero: return _mm_setzero_si128();
+    case Factor::One: return _mm_set1_epi16(255);
+    case Factor::SrcAlpha: return alpha;
+    case Factor::InvSrcAlpha: return _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    }
+    return _mm_setzero_si128();
+}
+
+inline __m128i BroadcastAlpha(__m128i lanes) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
+}
+
+// Four pixels through the stages; keyed pixels keep the destination.
+inline __m128i Shade4(const Stages& st, __m128i s, __m128i keep, __m128i d) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mul = _mm_set_epi16(st.mul[3], st.mul[2], st.mul[1], st.mul[0], st.mul[3], st.mul[2], st.mul[1],
+                                      st.mul[0]);
+    const __m128i add = _mm_set_epi16(st.add[3], 0, 0, 0, st.add[3], 0, 0, 0);
+    __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+    if (!st.identity) {
+        slo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, mul), add));
+        shi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, mul), add));
+    }
+    __m128i out = _mm_setzero_si128();
+    switch (st.blend) {
+    case Stages::Blend::Off: out = _mm_packus_epi16(slo, shi); break;
+    case Stages::Blend::Add: out = _mm_adds_epu8(_mm_packus_epi16(slo, shi), d); break;
+    case Stages::Blend::Over: {
+        __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+        __m128i alo = BroadcastAlpha(slo), ahi = BroadcastAlpha(shi);
+        __m128i full = _mm_set1_epi16(255);
+        __m128i lo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(full, alo))));
+        __m128i hi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(full, ahi))));
+        out = _mm_packus_epi16(lo, hi);
+        break;
+    }
+    case Stages::Blend::General: {
+        __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+        __m128i alo = BroadcastAlpha(slo), ahi = BroadcastAlpha(shi);
+        __m128i lo = _mm_adds_epu16(Div255(_mm_mullo_epi16(slo, FactorLanes(st.source, alo))),
+                                    Div255(_mm_mullo_epi16(dlo, FactorLanes(st.destination, alo))));
+        __m128i hi = _mm_adds_epu16(Div255(_mm_mullo_epi16(shi, FactorLanes(st.source, ahi))),
+                                    Div255(_mm_mullo_epi16(dhi, FactorLanes(st.destination, ahi))));
+        out = _mm_packus_epi16(lo, hi);
+        break;
+    }
+    }
+    out = _mm_and_si128(out, _mm_set1_epi32(0x00FFFFFF));
+    return _mm_or_si128(_mm_and_si128(keep, out), _mm_andnot_si128(keep, d));
+}
+
+inline __m128i KeepOf(__m128i& s, const std::uint32_t* keep, int i, bool alphaMarksKey) {
+    if (alphaMarksKey) {
+        const __m128i top = _mm_set1_epi32(int(0xFF000000u));
+        __m128i keyed = _mm_cmpeq_epi32(_mm_and_si128(s, top), _mm_setzero_si128());
+        s = _mm_or_si128(s, top);
+        return _mm_xor_si128(keyed, _mm_set1_epi32(-1));
+    }
+    if (keep) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + i));
+    return _mm_set1_epi32(-1);
+}
+
+void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
+               std::uint32_t* dst, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i k = KeepOf(s, keep, i, alphaMarksKey);
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Shade4(st, s, k, d));
+    }
+    if (i < n) {
+        std::uint32_t s4[4] = {}, k4[4] = {}, d4[4] = {};
+        int rest = n - i;
+        std::memcpy(s4, src + i, 4 * rest);
+        if (keep) std::memcpy(k4, keep + i, 4 * rest);
+        std::memcpy(d4, dst + i, 4 * rest);
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
+        __m128i k = KeepOf(s, keep ? k4 : nullptr, 0, alphaMarksKey);
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), Shade4(st, s, k, d));
+        std::memcpy(dst + i, d4, 4 * rest);
+    }
+}
+
+#else
+
+inline std::uint32_t Div255(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+inline std::uint32_t FactorOf(Factor f, std::uint32_t a) {
+    switch (f) {
+    case Factor::Zero: return 0;
+    case Factor::One: return 255;
+    case Factor::SrcAlpha: return a;
+    case Factor::InvSrcAlpha: return 255 - a;
+    }
+    return 0;
+}
+
+void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
+               std::uint32_t* dst, int n) {
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t s = src[i];
+        if (alphaMarksKey) {
+            if ((s >> 24) == 0) continue;
+        } else if (keep && !keep[i]) {
+            continue;
+        }
+        if (alphaMarksKey) s |= 0xFF000000u;
+        std::uint32_t c[4], dc[4], out = 0;
+        for (int j = 0; j < 4; ++j) {
+            c[j] = (s >> (8 * j)) & 255;
+            if (!st.identity) c[j] = Div255(c[j] * st.mul[j] + (j == 3 ? st.add[3] : 0));
+            dc[j] = (dst[i] >> (8 * j)) & 255;
+        }
+        for (int j = 0; j < 3; ++j) {
+            std::uint32_t v = c[j];
+            switch (st.blend) {
+            case Stages::Blend::Off: break;
+            case Stages::Blend::Add: v = std::min<std::uint32_t>(255, c[j] + dc[j]); break;
+            case Stages::Blend::Over: v = Div255(c[j] * c[3] + dc[j] * (255 - c[3])); break;
+            case Stages::Blend::General:
+                v = std::min<std::uint32_t>(255, Div255(c[j] * FactorOf(st.source, c[3])) +
+                                                     Div255(dc[j] * FactorOf(st.destination, c[3])));
+                break;
+            }
+            out |= v << (8 * j);
+        }
+        dst[i] = out;
+    }
+}
+
+#endif
+
+const std::uint32_t* WhiteTexels() {
+    static std::uint32_t white[kChunk];
+    static bool filled = [] {
+        std::fill(white, white + kChunk, 0xFFFFFFFFu);
+        return true;
+    }();
+    (void)filled;
+    return white;
+}
+
+inline int ClampIndex(std::int64_t i, int size) { return int(i < 0 ? 0 : (i >= size ? size - 1 : i)); }
+inline int ClampIndex(double f, int size) {
+    if (!(f >= 0)) return 0;  // also NaN
+    if (f >= size) return size - 1;
+    return int(f);
+}
+
+}  // namespace
+
+void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, const Vertex& vc, const Shading& sh) {
+    if (!target.pixels || target.width <= 0 || target.height <= 0) return;
+    const Vertex *a = &va, *b = &vb, *c = &vc;
+    Setup s;
+    if (!Prepare(target, a, b, c, s)) return;
+    Stages st = MakeStages(sh);
+    const Texture* tex = sh.texture;
+    bool haveTexture = tex && tex->texels && tex->width > 0 && tex->height > 0;
+
+    bool perspective = !(a->rhw == b->rhw && b->rhw == c->rhw);
+    Plane pu, pv, pw;
+    if (haveTexture) {
+        double W = tex->width, H = tex->height;
+        if (perspective) {
+            pu = MakePlane(*a, *b, *c, a->u * W * a->rhw, b->u * W * b->rhw, c->u * W * c->rhw);
+            pv = MakePlane(*a, *b, *c, a->v * H * a->rhw, b->v * H * b->rhw, c->v * H * c->rhw);
+            pw = MakePlane(*a, *b, *c, a->rhw, b->rhw, c->rhw);
+        } else {
+            pu = MakePlane(*a, *b, *c, a->u * W, b->u * W, c->u * W);
+            pv = MakePlane(*a, *b, *c, a->v * H, b->v * H, c->v * H);
+        }
+    }
+
+    std::uint32_t texels[kChunk];
+    std::uint32_t keeps[kChunk];
+    for (int y = s.yFirst; y <= s.yLast; ++y) {
+        int x0, x1;
+        if (!Span(s, y, target.width, x0, x1)) continue;
+        std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
+        if (!haveTexture) {
+            for (int x = x0; x <= x1; x += kChunk)
+                ShadeSpan(st, WhiteTexels(), nullptr, false, row + x, std::min(kChunk, x1 - x + 1));
+            continue;
+        }
+        const int W = tex->width, H = tex->height;
+        if (!perspective) {
+            double u0 = pu.At(x0, y) + kTexelBias, v0 = pv.At(x0, y) + kTexelBias;
+            double u1 = u0 + pu.dx * (x1 - x0), v1 = v0 + pv.dx * (x1 - x0);
+            constexpr double kRange = double(1 << 24);
+            if (std::fabs(u0) < kRange && std::fabs(u1) < kRange && std::fabs(v0) < kRange &&
+                std::fabs(v1) < kRange && std::fabs(pu.dx) < kRange && std::fabs(pv.dx) < kRange) {
+                std::int64_t uf = std::llround(u0 * kFixedOne), du = std::llround(pu.dx * kFixedOne);
+                std::int64_t vf = std::llround(v0 * kFixedOne), dv = std::llround(pv.dx * kFixedOne);
+                int n = x1 - x0;
+                std::int64_t txFirst = uf >> 32, txLast = (uf + du * n) >> 32;
+                std::int64_t tyFirst = vf >> 32, tyLast = (vf + dv * n) >> 32;
+                // One texel per pixel along an unbroken run of a single texel row: the
+                // texels are read where they lie.
+                if (du > 0 && du < std::int64_t(2 * kFixedOne) && std::llabs(dv) < std::int64_t(kFixedOne) &&
+                    txLast - txFirst == n && tyFirst == tyLast && txFirst >= 0 && txLast < W && tyFirst >= 0 &&
+                    tyFirst < H) {
+                    std::size_t at = std::size_t(tyFirst) * W + std::size_t(txFirst);
+                    ShadeSpan(st, tex->texels + at, tex->keep ? tex->keep + at : nullptr, tex->alphaMarksKey, row + x0,
+                              n + 1);
+                    continue;
+                }
+                for (int x = x0; x <= x1; x += kChunk) {
+                    int count = std::min(kChunk, x1 - x + 1);
+                    if (dv == 0) {
+                        std::size_t base = std::size_t(ClampIndex(vf >> 32, H)) * W;
+                        const std::uint32_t* trow = tex->texels + base;
+                        for (int i = 0; i < count; ++i, uf += du) texels[i] = trow[ClampIndex(uf >> 32, W)];
+                        if (tex->keep) {
+                            std::int64_t ufk = uf - du * count;
+                            for (int i = 0; i < count; ++i, ufk += du)
+                                keeps[i] = tex->keep[base + ClampIndex(ufk >> 32, W)];
+                        }
+                    } else {
+                        for (int i = 0; i < count; ++i, uf += du, vf += dv) {
+                            std::size_t at = std::size_t(ClampIndex(vf >> 32, H)) * W + ClampIndex(uf >> 32, W);
+                            texels[i] = tex->texels[at];
+                            if (tex->keep) keeps[i] = tex->keep[at];
+                        }
+                    }
+                    ShadeSpan(st, texels, tex->keep ? keeps : nullptr, tex->alphaMarksKey, row + x, count);
+                }
+                continue;
+            }
+        }
+        for (int x = x0; x <= x1; x += kChunk) {
+            int count = std::min(kChunk, x1 - x + 1);
+            for (int i = 0; i < count; ++i) {
+                double px = x + i, u, v;
+                if (perspective) {
+                    double w = pw.At(px, y);
+                    u = pu.At(px, y) / w + kTexelBias;
+                    v = pv.At(px, y) / w + kTexelBias;
+                } else {
+                    u = pu.At(px, y) + kTexelBias;
+                    v = pv.At(px, y) + kTexelBias;
+                }
+                std::size_t at = std::size_t(ClampIndex(std::floor(v), H)) * W + ClampIndex(std::floor(u), W);
+                texels[i] = tex->texels[at];
+                if (tex->keep) keeps[i] = tex->keep[at];
+            }
+            ShadeSpan(st, texels, tex->keep ? keeps : nullptr, tex->alphaMarksKey, row + x, count);
+        }
+    }
+}
+
+long long CoveredPixels(const Target& target, const Vertex& va, const Vertex& vb, const Vertex& vc) {
+    const Vertex *a = &va, *b = &vb, *c = &vc;
+    Setup s;
+    if (!Prepare(target, a, b, c, s)) return 0;
+    long long total = 0;
+    for (int y = s.yFirst; y <= s.yLast; ++y) {
+        int x0, x1;
+        if (Span(s, y, target.width, x0, x1)) total += x1 - x0 + 1;
+    }
+    return total;
+}
+
+}  // namespace raster

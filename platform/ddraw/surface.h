@@ -1,0 +1,58 @@
+// The DirectDraw surface: a block of pixels with its lock, device context, colour fill
+// and source colour key, and the expanded texels the device samples.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/ddraw/ddraw.h"
+#include "platform/ddraw/raster.h"
+#include "platform/win32/com_object.h"
+#include "platform/win32/dc.h"
+#include "platform/win32/pixels.h"
+
+namespace ddraw {
+
+// Longest side a surface may have.
+constexpr int kLargestSide = 4096;
+
+class Surface final : public win32::ComObject<IDirectDrawSurface7> {
+public:
+    Surface(int width, int height, win32::PixelFormat format);
+
+    HRESULT Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) override;
+    HRESULT GetDC(HDC* dc) override;
+    HRESULT ReleaseDC(HDC dc) override;
+    HRESULT Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, HANDLE event) override;
+    HRESULT Unlock(RECT* rect) override;
+    HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override;
+
+    const win32::PixelView& View() const { return view_; }
+    bool HasSourceKey() const { return hasKey_; }
+    DDCOLORKEY SourceKey() const { return key_; }
+
+    // The texels as the device samples them, with keyed texels marked when keyed is set.
+    // Rebuilt after any change to the pixels or the key.
+    const raster::Texture& Texels(bool keyed);
+
+private:
+    void Changed() { texelsValid_[0] = texelsValid_[1] = false; }
+
+    std::vector<std::uint8_t> storage_;
+    win32::PixelView view_;
+    bool hasKey_ = false;
+    DDCOLORKEY key_{};
+    bool locked_ = false;
+    std::unique_ptr<HDC__> dc_;  // the context handed out by GetDC, until ReleaseDC
+
+    bool texelsValid_[2] = {false, false};
+    std::vector<std::uint32_t> texels_[2];
+    std::vector<std::uint32_t> keep_;
+    raster::Texture texture_[2];
+};
+
+// The surface behind an interface pointer made by CreateSurface, else null.
+Surface* SurfaceOf(IDirectDrawSurface7* surface);
+
+}  // namespace ddraw
