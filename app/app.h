@@ -16,6 +16,15 @@ struct AppState {
 
 extern AppState app;
 
+// The objects of static storage that live for the whole process, made in this order
+// before the entry point and destroyed in the reverse order after it.
+struct CSoundBank;
+class CSystemInfo;
+class CMidiPlayer;
+extern CSoundBank soundBank;
+extern CSystemInfo systemInfo;
+extern CMidiPlayer midiPlayer;
+
 constexpr DWORD frameWidth = 300;
 constexpr DWORD frameHeight = 300;
 extern const std::uint32_t frameRate;  // only the low 8 bits are used
@@ -27,6 +36,9 @@ void TakeStartupValues();
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 bool InitApp(HINSTANCE instance);
+// WinMain's message and frame loop: messages while there are any, else one frame when
+// the pacer grants it. Returns the quit message's wParam.
+int MessageLoop();
 bool IsFrameDue();
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ReleaseAll();

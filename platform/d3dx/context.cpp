@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/d3dx/caps.h"
 #include "platform/d3dx/d3dx.h"
 #include "platform/ddraw/objects.h"
 #include "platform/host/host.h"
@@ -95,12 +96,12 @@ private:
     float depth_ = kClearDepth;
 };
 
-// The full-screen sizes the mode list offers: the classic ones that fit the screen, and
-// the screen's own.
-bool IsFullScreenMode(int width, int height, const host::ScreenInfo& screen) {
-    if (width == screen.width && height == screen.height) return true;
-    if (width > screen.width || height > screen.height) return false;
-    return (width == 320 && height == 240) || (width == 640 && height == 480) || (width == 800 && height == 600);
+// A full-screen context takes one of the modes the mode list offers, so the two agree.
+bool IsFullScreenMode(int width, int height, DWORD bits) {
+    for (const D3DX_VIDMODEDESC& mode : d3dx::FullScreenModes(false))
+        if (int(mode.width) == width && int(mode.height) == height && (bits == D3DX_DEFAULT || mode.bpp == bits))
+            return true;
+    return false;
 }
 
 bool DefaultOr(DWORD value, DWORD allowed) { return value == D3DX_DEFAULT || value == allowed; }
@@ -131,13 +132,12 @@ HRESULT D3DXCreateContextEx(DWORD deviceIndex, DWORD flags, HWND window, HWND fo
     if (fullScreen) {
         // The display mode is never changed: a full-screen context renders at one of the
         // modes the mode list offers and, when presented, the host scales it to the window.
-        if (colorBits != D3DX_DEFAULT && colorBits != 16 && colorBits != 32) return D3DXERR_INVALIDPARAMETER;
         const host::ScreenInfo screen = h.Screen();
         if (width == D3DX_DEFAULT || height == D3DX_DEFAULT) {
             w = screen.width;
             h2 = screen.height;
         }
-        if (!IsFullScreenMode(w, h2, screen)) return D3DXERR_INVALIDPARAMETER;
+        if (!IsFullScreenMode(w, h2, colorBits)) return D3DXERR_INVALIDPARAMETER;
     } else {
         if (hostWindow == host::kNoWindow) return D3DXERR_INVALIDPARAMETER;
         if (width == D3DX_DEFAULT || height == D3DX_DEFAULT) h.GetClientSize(hostWindow, w, h2);

@@ -76,6 +76,8 @@ const Bitmap& Face::Glyph(char32_t code, bool antialiased) {
         } else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.num_grays > 1) {
             for (int col = 0; col < out.width; ++col) dst[col] = std::uint8_t(src[col] * 255 / (bm.num_grays - 1));
         }
+        for (int col = 0; col < out.width; ++col)
+            if (dst[col]) out.ink.push_back({std::int16_t(col), std::int16_t(row), dst[col]});
     }
     return out;
 }
@@ -85,6 +87,13 @@ namespace {
 inline std::uint32_t Mix8(std::uint32_t dst, std::uint32_t src, std::uint32_t a) {
     // dst + (src - dst) * a / 255, exact at a = 0 and a = 255.
     return (dst * (255 - a) + src * a + 127) / 255;
+}
+
+// Red and blue in one multiply, green in another; a runs 0 to 256.
+inline std::uint32_t Blend32(std::uint32_t dst, std::uint32_t src, std::uint32_t a) {
+    const std::uint32_t rb = ((src & 0xFF00FFu) * a + (dst & 0xFF00FFu) * (256 - a)) >> 8;
+    const std::uint32_t g = ((src & 0x00FF00u) * a + (dst & 0x00FF00u) * (256 - a)) >> 8;
+    return (dst & 0xFF000000u) | (rb & 0xFF00FFu) | (g & 0x00FF00u);
 }
 
 struct Clip {
@@ -104,43 +113,36 @@ bool ClipTo(const win32::PixelView& t, int x, int y, int w, int h, Clip& c) {
 void Paint(const win32::PixelView& target, int penX, int baseline, const Bitmap& bitmap, std::uint32_t rgb) {
     const int x = penX + bitmap.left, y = baseline - bitmap.top;
     Clip c;
-    if (!ClipTo(target, x, y, bitmap.width, bitmap.height, c)) return;
-    const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    if (bitmap.ink.empty() || !ClipTo(target, x, y, bitmap.width, bitmap.height, c)) return;
+    const bool whole = c.x0 == 0 && c.y0 == 0 && c.x1 == bitmap.width && c.y1 == bitmap.height;
+    auto inside = [&](const Bitmap::Ink& p) { return whole || (p.x >= c.x0 && p.x < c.x1 && p.y >= c.y0 && p.y < c.y1); };
+    std::uint8_t* origin = target.pixels + std::ptrdiff_t(y) * target.pitch;
 
     if (target.format == win32::PixelFormat::X8R8G8B8 || target.format == win32::PixelFormat::A8R8G8B8) {
-        for (int row = c.y0; row < c.y1; ++row) {
-            const std::uint8_t* cov = bitmap.coverage.data() + std::size_t(row) * bitmap.width;
-            auto* dst = reinterpret_cast<std::uint32_t*>(target.pixels + std::ptrdiff_t(y + row) * target.pitch) + x;
-            for (int col = c.x0; col < c.x1; ++col) {
-                const std::uint32_t a = cov[col];
-                if (a == 0) continue;
-                std::uint32_t& p = dst[col];
-                if (a == 255) {
-                    p = (p & 0xFF000000u) | (rgb & 0xFFFFFFu);
-                    continue;
-                }
-                p = (p & 0xFF000000u) | (Mix8((p >> 16) & 0xFF, r, a) << 16) | (Mix8((p >> 8) & 0xFF, g, a) << 8) |
-                    Mix8(p & 0xFF, b, a);
-            }
+        const std::uint32_t colour = rgb & 0xFFFFFFu;
+        for (const Bitmap::Ink& p : bitmap.ink) {
+            if (!inside(p)) continue;
+            auto& dst = reinterpret_cast<std::uint32_t*>(origin + std::ptrdiff_t(p.y) * target.pitch)[x + p.x];
+            if (p.coverage == 255)
+                dst = (dst & 0xFF000000u) | colour;
+            else
+                dst = Blend32(dst, colour, p.coverage + (p.coverage >> 7));
         }
     } else if (target.format == win32::PixelFormat::R5G6B5) {
+        const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
         const auto packed = std::uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-        for (int row = c.y0; row < c.y1; ++row) {
-            const std::uint8_t* cov = bitmap.coverage.data() + std::size_t(row) * bitmap.width;
-            auto* dst = reinterpret_cast<std::uint16_t*>(target.pixels + std::ptrdiff_t(y + row) * target.pitch) + x;
-            for (int col = c.x0; col < c.x1; ++col) {
-                const std::uint32_t a = cov[col];
-                if (a == 0) continue;
-                std::uint16_t& p = dst[col];
-                if (a == 255) {
-                    p = packed;
-                    continue;
-                }
-                const std::uint32_t pr = (p >> 11) & 0x1F, pg = (p >> 5) & 0x3F, pb = p & 0x1F;
-                const std::uint32_t nr = Mix8((pr << 3) | (pr >> 2), r, a), ng = Mix8((pg << 2) | (pg >> 4), g, a),
-                                    nb = Mix8((pb << 3) | (pb >> 2), b, a);
-                p = std::uint16_t(((nr >> 3) << 11) | ((ng >> 2) << 5) | (nb >> 3));
+        for (const Bitmap::Ink& p : bitmap.ink) {
+            if (!inside(p)) continue;
+            auto& dst = reinterpret_cast<std::uint16_t*>(origin + std::ptrdiff_t(p.y) * target.pitch)[x + p.x];
+            const std::uint32_t a = p.coverage;
+            if (a == 255) {
+                dst = packed;
+                continue;
             }
+            const std::uint32_t pr = (dst >> 11) & 0x1F, pg = (dst >> 5) & 0x3F, pb = dst & 0x1F;
+            const std::uint32_t nr = Mix8((pr << 3) | (pr >> 2), r, a), ng = Mix8((pg << 2) | (pg >> 4), g, a),
+                                nb = Mix8((pb << 3) | (pb >> 2), b, a);
+            dst = std::uint16_t(((nr >> 3) << 11) | ((ng >> 2) << 5) | (nb >> 3));
         }
     }
 }

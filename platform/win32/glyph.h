@@ -19,6 +19,12 @@ struct Bitmap {
     int width = 0, height = 0;
     int advance = 0;  // pixels
     std::vector<std::uint8_t> coverage;
+    // The pixels with any coverage, row by row: what painting visits.
+    struct Ink {
+        std::int16_t x, y;
+        std::uint8_t coverage;
+    };
+    std::vector<Ink> ink;
 };
 
 class Face {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32/font.h"
+#include "platform/win32/glyph.h"
 #include "platform/win32/window.h"
 
 namespace {
@@ -58,6 +59,18 @@ struct Smoothing {
 };
 
 TEST(TextOut, DefaultFaceIsIpaGothic) { EXPECT_EQ(win32::DefaultFontFace().family, "IPAGothic"); }
+
+TEST(GlyphFace, CellIsTheWindowsAscentAndDescentAtSixteenPixels) {
+    const auto& found = win32::DefaultFontFace();
+    auto face = glyph::Face::Open(found.file, found.index, 16);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->Ascent(), 14);  // 1802 / 2048 em
+    EXPECT_EQ(face->Descent(), 3);  // 401 / 2048 em
+    EXPECT_EQ(face->Glyph(U'\uFF23', false).advance, 16);
+    EXPECT_EQ(face->Glyph(U'A', false).advance, 8);
+    EXPECT_TRUE(face->Has(U'\u30FB'));
+    EXPECT_EQ(glyph::Face::Open("/nonexistent.ttf", 0, 16), nullptr);
+}
 
 TEST(TextOut, PlacesTheCellByItsTopLeftCorner) {
     Canvas c;
@@ -173,6 +186,21 @@ TEST(TextOut, BadBytesDrawTheReplacementMark) {
     EXPECT_EQ(after.pixels, expected.pixels);
 }
 
+TEST(TextOut, EveryByteSequenceDrawsWithinTheTarget) {
+    // Every single byte and every pair, each followed by a cut-off lead byte, drawn half
+    // outside a small canvas: no write lands past a row's end.
+    Canvas c(20, 20);
+    c.dc.textColor = RGB(255, 255, 255);
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            const char bytes[3] = {char(first), char(second), '\x82'};
+            TextOutA(&c.dc, (first % 3) * 8 - 8, (second % 3) * 8 - 8, bytes, second == 0 ? 1 : 3);
+        }
+    }
+    for (int row = 0; row < 20; ++row)
+        for (int g = 0; g < Canvas::kGuard; ++g) EXPECT_EQ(c.pixels[std::size_t(row) * 24 + 20 + g], 0u);
+}
+
 TEST(TextOut, ClippedToTheTarget) {
     for (auto [x, y] : {std::pair{-7, -9}, {24, 20}, {-300, 5}, {5, 1000}}) {
         Canvas c(32, 32);
@@ -183,6 +211,29 @@ TEST(TextOut, ClippedToTheTarget) {
     HDC__ empty;  // a context with no pixels draws nothing, and that is no error
     EXPECT_TRUE(TextOutA(&empty, 0, 0, kC, 2));
     EXPECT_FALSE(TextOutA(&empty, 0, 0, kC, -1));
+}
+
+TEST(GlyphPaint, CoverageBlendsLinearlyAndKeepsTheTopByte) {
+    glyph::Bitmap b;
+    b.width = 4, b.height = 1, b.top = 0;
+    b.coverage = {0, 64, 128, 255};
+    b.ink = {{1, 0, 64}, {2, 0, 128}, {3, 0, 255}};
+    std::uint32_t px[4] = {0xAA0000FFu, 0xAA0000FFu, 0xAA0000FFu, 0xAA0000FFu};  // blue
+    glyph::Paint({reinterpret_cast<std::uint8_t*>(px), 4, 1, 16, win32::PixelFormat::X8R8G8B8}, 0, 0, b, 0xFF0000u);
+    EXPECT_EQ(px[0], 0xAA0000FFu);
+    EXPECT_NEAR(int((px[1] >> 16) & 0xFF), 64, 1);
+    EXPECT_NEAR(int(px[1] & 0xFF), 191, 1);
+    EXPECT_NEAR(int((px[2] >> 16) & 0xFF), 128, 1);
+    EXPECT_NEAR(int(px[2] & 0xFF), 127, 1);
+    EXPECT_EQ(px[3], 0xAAFF0000u);
+    for (auto p : px) EXPECT_EQ(p >> 24, 0xAAu);
+
+    std::uint16_t p16[4] = {0x001F, 0x001F, 0x001F, 0x001F};
+    glyph::Paint({reinterpret_cast<std::uint8_t*>(p16), 4, 1, 8, win32::PixelFormat::R5G6B5}, 0, 0, b, 0xFF0000u);
+    EXPECT_EQ(p16[0], 0x001F);
+    EXPECT_EQ(p16[2] >> 11, 16);      // half red
+    EXPECT_EQ(p16[2] & 0x1F, 15);     // half blue
+    EXPECT_EQ(p16[3], 0xF800);
 }
 
 TEST(TextOut, SettersReturnThePreviousValue) {
