@@ -11,6 +11,7 @@
 #include "gfx/screen.h"
 #include "gfx/tpx_writer.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/user.h"
 #include "platform/win32/window.h"
 #include "scene/scene_state.h"
 #include "tests/test_host.h"
@@ -213,6 +214,9 @@ struct DirectorTest::Proxies {
     }
 };
 
+DirectorTest::DirectorTest() = default;
+DirectorTest::~DirectorTest() = default;
+
 void DirectorTest::Sink(const char* event, const trace::Field* fields, int count) {
     if (!current) return;
     Event e{current->game_ ? current->game_->CurrentFrame() : 0, event, {}};
@@ -295,8 +299,12 @@ void DirectorTest::StartRunning() {
 }
 
 void DirectorTest::QuietExceptVision() {
-    if (scene.visionActive) ASSERT_NE(RunUntil("vision-end", 400), 0u);
-    if (scene.whisperActive) ASSERT_NE(RunUntil("whisper-end", 400), 0u);
+    if (scene.visionActive) {
+        ASSERT_NE(RunUntil("vision-end", 400), 0u);
+    }
+    if (scene.whisperActive) {
+        ASSERT_NE(RunUntil("whisper-end", 400), 0u);
+    }
     std::uint32_t now = timeGetTime();
     scene.musicStartMs = now;
     scene.musicIntervalSec = 250;

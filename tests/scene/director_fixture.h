@@ -46,6 +46,8 @@ struct Event {
 
 class DirectorTest : public testing::Test {
 protected:
+    DirectorTest();
+    ~DirectorTest() override;
     void SetUp() override;
     void TearDown() override;
 

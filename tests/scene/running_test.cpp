@@ -95,7 +95,9 @@ TEST_F(Running, TheBackgroundKeepsTheLastVisionsTint) {
         return std::vector<float>{m.ambient.r, m.ambient.g, m.ambient.b, m.diffuse.r, m.diffuse.g, m.diffuse.b};
     };
     EXPECT_EQ(tintAfter({11, 8}), (std::vector<float>{1, 0, 0, 1, 0, 0}));
-    RunUntil("vision-end", 400);
+    scene.visionStartMs = timeGetTime();  // no vision after this one for a while
+    scene.visionDelaySec = 250;
+    ASSERT_NE(RunUntil("vision-end", 400), 0u);
     RunTo(Now() + 1);
     EXPECT_EQ(Frame(Now()).materials.at(0).ambient.g, 0.0f) << "still red with no vision showing";
     EXPECT_EQ(Frame(Now()).materials.at(1).ambient.g, 1.0f) << "white again after the background";
