@@ -12,11 +12,16 @@ add_custom_command(
   VERBATIM)
 target_sources(sorvane_game PRIVATE ${_director_lines_cpp})
 
-file(GLOB _director_sim_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/sim/*.cpp)
-if(_director_sim_sources)
-  add_executable(sorvane-sim ${_director_sim_sources})
-  target_link_libraries(sorvane-sim PRIVATE sorvane_game sorvane_host_headless ZLIB::ZLIB)
-  # The end-to-end tests run the simulator itself.
-  add_dependencies(sorvane_tests sorvane-sim)
-  target_compile_definitions(sorvane_tests PRIVATE SORVANE_SIM="$<TARGET_FILE:sorvane-sim>")
-endif()
+# The simulator's option parsing and output writers, shared with the tests.
+add_library(sorvane_sim_support STATIC tools/sim/sim_options.cpp tools/sim/sim_output.cpp
+  tools/sim/sim_game.cpp)
+target_link_libraries(sorvane_sim_support PUBLIC sorvane_game sorvane_host_headless ZLIB::ZLIB)
+target_link_libraries(sorvane_tests PRIVATE sorvane_sim_support)
+
+add_executable(sorvane-sim tools/sim/sim_main.cpp)
+target_link_libraries(sorvane-sim PRIVATE sorvane_sim_support)
+# The end-to-end tests run the simulator itself, in the build folder with its data/.
+add_dependencies(sorvane_tests sorvane-sim)
+target_compile_definitions(sorvane_tests PRIVATE SORVANE_SIM="$<TARGET_FILE:sorvane-sim>")
+# The director's test fixture, a support file of the scene tests.
+target_sources(sorvane_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/scene/director_fixture.cpp)

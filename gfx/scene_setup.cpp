@@ -12,8 +12,6 @@
 #include "scene/scene_state.h"
 #include "scene/trace.h"
 
-extern CSoundBank soundBank;
-
 namespace {
 
 const char kArchive[] = "data\\grp.tpx";

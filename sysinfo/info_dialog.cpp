@@ -35,22 +35,6 @@ constexpr TextureRow kTextureFormats[] = {
 };
 constexpr int kTextureRows = int(sizeof kTextureFormats / sizeof kTextureFormats[0]);
 
-const char* DirectXText(DWORD code) {
-    switch (code) {
-    case 0: return " No DirectX";
-    case 0x100: return " DirectX 1";
-    case 0x200: return " DirectX 2";
-    case 0x300: return " DirectX 3";
-    case 0x500: return " DirectX 5";
-    case 0x600: return " DirectX 6";
-    case 0x601: return " DirectX 6.1";
-    case 0x700: return " DirectX 7";
-    case 0x800: return " DirectX 8";
-    case 0x801: return " DirectX 8.1";
-    default: return " DirectX Unkown";
-    }
-}
-
 // "Direct3Dを初期化できませんでした" and "エラー"
 constexpr char kNoDirect3D[] =
     "Direct3D\x82\xf0\x8f\x89\x8a\xfa\x89\xbb\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
@@ -61,7 +45,7 @@ BOOL Initialise(HWND dialog) {
     bool formatFound[kTextureRows] = {};
     char text[1024];
 
-    SetDlgItemTextA(dialog, kDirectXField, DirectXText(ProbeDirectXVersion()));
+    SetDlgItemTextA(dialog, kDirectXField, DirectXVersionText(ProbeDirectXVersion()));
 
     ID3DXContext* context = nullptr;
     if (FAILED(D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_FULLSCREEN, app.mainWindow, nullptr, 16, D3DX_DEFAULT,
@@ -166,6 +150,22 @@ BOOL Initialise(HWND dialog) {
 }
 
 }  // namespace
+
+const char* DirectXVersionText(DWORD code) {
+    switch (code) {
+    case 0: return " No DirectX";
+    case 0x100: return " DirectX 1";
+    case 0x200: return " DirectX 2";
+    case 0x300: return " DirectX 3";
+    case 0x500: return " DirectX 5";
+    case 0x600: return " DirectX 6";
+    case 0x601: return " DirectX 6.1";
+    case 0x700: return " DirectX 7";
+    case 0x800: return " DirectX 8";
+    case 0x801: return " DirectX 8.1";
+    default: return " DirectX Unkown";
+    }
+}
 
 INT_PTR CALLBACK InfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     (void)lParam;

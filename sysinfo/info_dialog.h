@@ -5,3 +5,7 @@
 #include "platform/win32/user.h"
 
 INT_PTR CALLBACK InfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The DirectX field's text for a generation code; " DirectX Unkown" for a code that
+// names none.
+const char* DirectXVersionText(DWORD code);

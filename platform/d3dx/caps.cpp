@@ -11,6 +11,8 @@
 
 namespace {
 
+const d3dx::DeviceFacts* injected = nullptr;
+
 bool IsDefaultDevice(DWORD deviceIndex) { return deviceIndex == D3DX_DEFAULT || deviceIndex == 0; }
 
 struct Candidate {
@@ -25,7 +27,10 @@ constexpr Candidate kCandidates[] = {
 
 }  // namespace
 
+void d3dx::SetDeviceFacts(const DeviceFacts* facts) { injected = facts; }
+
 std::vector<D3DX_SURFACEFORMAT> d3dx::TextureFormats() {
+    if (injected) return injected->textureFormats;
     // A format is accepted when the device makes surfaces of it.
     std::vector<D3DX_SURFACEFORMAT> formats;
     for (const Candidate& c : kCandidates) {
@@ -38,6 +43,7 @@ std::vector<D3DX_SURFACEFORMAT> d3dx::TextureFormats() {
 }
 
 std::vector<D3DX_VIDMODEDESC> d3dx::FullScreenModes(bool withRefreshRate) {
+    if (injected) return injected->modes;
     const host::ScreenInfo screen = host::Current().Screen();
     const DWORD refresh = withRefreshRate && screen.refreshHz > 0 ? DWORD(screen.refreshHz) : 0;
     std::vector<D3DX_VIDMODEDESC> modes;
@@ -65,8 +71,9 @@ HRESULT D3DXGetDeviceCaps(DWORD deviceIndex, D3DX_VIDMODEDESC* mode, D3DDEVICEDE
                           DDCAPS* helCaps) {
     (void)mode;  // the software device's caps are the same in every mode
     if (!IsDefaultDevice(deviceIndex)) return D3DXERR_INVALIDPARAMETER;
-    if (device) device->dwDevCaps = 0;  // no hardware rasterisation, no hardware transform and lighting
-    const unsigned long long videoMemory = ddraw::VideoMemoryBytes();
+    // No hardware rasterisation, no hardware transform and lighting.
+    if (device) device->dwDevCaps = injected ? injected->devCaps : 0;
+    const unsigned long long videoMemory = injected ? injected->videoMemoryBytes : ddraw::VideoMemoryBytes();
     if (halCaps) {
         const DWORD size = halCaps->dwSize;
         std::memset(halCaps, 0, sizeof *halCaps);

@@ -17,4 +17,14 @@ std::vector<D3DX_VIDMODEDESC> FullScreenModes(bool withRefreshRate);
 // The texture formats the device accepts, in the order of their codes.
 std::vector<D3DX_SURFACEFORMAT> TextureFormats();
 
+// What the enumeration reports instead of the device's own answers, for tests; null puts
+// the device's answers back.
+struct DeviceFacts {
+    DWORD devCaps = 0;
+    unsigned long long videoMemoryBytes = 0;
+    std::vector<D3DX_SURFACEFORMAT> textureFormats;
+    std::vector<D3DX_VIDMODEDESC> modes;
+};
+void SetDeviceFacts(const DeviceFacts* facts);
+
 }  // namespace d3dx

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/base.h"
 
@@ -123,3 +124,13 @@ std::string SoundFontPath();
 // Test hook: a non-null path replaces the search ("" means none is installed).
 void SetSoundFontForTesting(const char* path);
 }  // namespace dmusic
+
+namespace win32 {
+// One class CoCreateInstance can make: it answers iid or fails with E_NOINTERFACE.
+struct ComClass {
+    const CLSID* clsid;
+    HRESULT (*create)(REFIID iid, void** out);
+};
+// Test hook: CoCreateInstance searches this table instead of the real one; null restores it.
+void SetClassTableForTesting(const std::vector<ComClass>* table);
+}  // namespace win32

@@ -109,8 +109,16 @@ void Synth::StopAll() {
         delete_fluid_player(player_);
         player_ = nullptr;
     }
-    // Programs, controllers, voices and the reverb and chorus lines: all back to silence.
+    // A system reset alone lets the sounding voices ring on (measured with 2.3.1), and one
+    // made in the same block as the sounds-off undoes it. So: cut every voice, render one
+    // block to carry out the cut (the rest of the block in progress goes with it), then
+    // reset programs, controllers and the reverb and chorus lines, and render one more block
+    // so that what comes out next is already silent.
+    fluid_synth_all_sounds_off(synth_, -1);
+    float discard[2 * 64];
+    fluid_synth_write_float(synth_, 64, discard, 0, 2, discard, 1, 2);
     fluid_synth_system_reset(synth_);
+    fluid_synth_write_float(synth_, 64, discard, 0, 2, discard, 1, 2);
 }
 
 void Synth::Render(float* stereo, int frames) {

@@ -4,18 +4,16 @@
 
 namespace {
 
-struct ClassEntry {
-    const CLSID* clsid;
-    HRESULT (*create)(REFIID iid, void** out);
-};
-
-const ClassEntry kClasses[] = {
+const std::vector<win32::ComClass> kClasses = {
     {&CLSID_DirectMusicPerformance, dmusic::CreatePerformance},
     {&CLSID_DirectMusicLoader, dmusic::CreateLoader},
     {&CLSID_DirectMusic, dmusic::CreateDirectMusic},
 };
+const std::vector<win32::ComClass>* classes = &kClasses;
 
 }  // namespace
+
+void win32::SetClassTableForTesting(const std::vector<ComClass>* table) { classes = table ? table : &kClasses; }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** out) {
     if (!out) return E_POINTER;
@@ -23,7 +21,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     if (win32::ComInitializations() == 0) return HRESULT(0x800401F0);  // CO_E_NOTINITIALIZED
     if (outer) return HRESULT(0x80040110);                               // CLASS_E_NOAGGREGATION
     if (!(context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER))) return REGDB_E_CLASSNOTREG;
-    for (const ClassEntry& entry : kClasses)
+    for (const win32::ComClass& entry : *classes)
         if (*entry.clsid == clsid) return entry.create(iid, out);
     return REGDB_E_CLASSNOTREG;
 }

@@ -82,9 +82,12 @@ const win32::FontFace& win32::DefaultFontFace() {
         FontFace chosen;
         if (Installed("IPAGothic", chosen)) return chosen;
         Match m = MatchPattern(nullptr, true);
-        if (!m.japanese)
-            std::fprintf(stderr, "sorvane: no Japanese font found; text is drawn with %s\n",
-                         m.face.family.empty() ? "no font" : m.face.family.c_str());
+        if (m.japanese) return m.face;
+        // Nothing covers Japanese: the plain default face, whatever fontconfig weighed
+        // for the language.
+        m = MatchPattern("sans-serif", false);
+        std::fprintf(stderr, "sorvane: no Japanese font found; text is drawn with %s\n",
+                     m.face.family.empty() ? "no font" : m.face.family.c_str());
         return m.face;
     }();
     return face;

@@ -76,8 +76,16 @@ const Bitmap& Face::Glyph(char32_t code, bool antialiased) {
         } else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.num_grays > 1) {
             for (int col = 0; col < out.width; ++col) dst[col] = std::uint8_t(src[col] * 255 / (bm.num_grays - 1));
         }
-        for (int col = 0; col < out.width; ++col)
-            if (dst[col]) out.ink.push_back({std::int16_t(col), std::int16_t(row), dst[col]});
+        for (int col = 0; col < out.width;) {
+            if (!dst[col]) {
+                ++col;
+                continue;
+            }
+            int end = col;
+            while (end < out.width && dst[end]) ++end;
+            out.runs.push_back({std::int16_t(col), std::int16_t(row), std::int16_t(end - col)});
+            col = end;
+        }
     }
     return out;
 }
@@ -113,36 +121,30 @@ bool ClipTo(const win32::PixelView& t, int x, int y, int w, int h, Clip& c) {
 void Paint(const win32::PixelView& target, int penX, int baseline, const Bitmap& bitmap, std::uint32_t rgb) {
     const int x = penX + bitmap.left, y = baseline - bitmap.top;
     Clip c;
-    if (bitmap.ink.empty() || !ClipTo(target, x, y, bitmap.width, bitmap.height, c)) return;
-    const bool whole = c.x0 == 0 && c.y0 == 0 && c.x1 == bitmap.width && c.y1 == bitmap.height;
-    auto inside = [&](const Bitmap::Ink& p) { return whole || (p.x >= c.x0 && p.x < c.x1 && p.y >= c.y0 && p.y < c.y1); };
-    std::uint8_t* origin = target.pixels + std::ptrdiff_t(y) * target.pitch;
+    if (bitmap.runs.empty() || !ClipTo(target, x, y, bitmap.width, bitmap.height, c)) return;
+    const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    const bool wide = target.format == win32::PixelFormat::X8R8G8B8 || target.format == win32::PixelFormat::A8R8G8B8;
+    if (!wide && target.format != win32::PixelFormat::R5G6B5) return;
 
-    if (target.format == win32::PixelFormat::X8R8G8B8 || target.format == win32::PixelFormat::A8R8G8B8) {
-        const std::uint32_t colour = rgb & 0xFFFFFFu;
-        for (const Bitmap::Ink& p : bitmap.ink) {
-            if (!inside(p)) continue;
-            auto& dst = reinterpret_cast<std::uint32_t*>(origin + std::ptrdiff_t(p.y) * target.pitch)[x + p.x];
-            if (p.coverage == 255)
-                dst = (dst & 0xFF000000u) | colour;
-            else
-                dst = Blend32(dst, colour, p.coverage + (p.coverage >> 7));
-        }
-    } else if (target.format == win32::PixelFormat::R5G6B5) {
-        const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-        const auto packed = std::uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-        for (const Bitmap::Ink& p : bitmap.ink) {
-            if (!inside(p)) continue;
-            auto& dst = reinterpret_cast<std::uint16_t*>(origin + std::ptrdiff_t(p.y) * target.pitch)[x + p.x];
-            const std::uint32_t a = p.coverage;
-            if (a == 255) {
-                dst = packed;
-                continue;
+    for (const Bitmap::Run& run : bitmap.runs) {
+        if (run.y < c.y0 || run.y >= c.y1) continue;
+        const int from = std::max<int>(run.x, c.x0), to = std::min<int>(run.x + run.length, c.x1);
+        if (from >= to) continue;
+        const std::uint8_t* cov = bitmap.coverage.data() + std::size_t(run.y) * bitmap.width;
+        std::uint8_t* line = target.pixels + std::ptrdiff_t(y + run.y) * target.pitch;
+        if (wide) {
+            // a = coverage scaled to 0..256, so full coverage writes the colour exactly.
+            auto* dst = reinterpret_cast<std::uint32_t*>(line) + x;
+            for (int col = from; col < to; ++col) dst[col] = Blend32(dst[col], rgb, cov[col] + (cov[col] >> 7));
+        } else {
+            auto* dst = reinterpret_cast<std::uint16_t*>(line) + x;
+            for (int col = from; col < to; ++col) {
+                const std::uint32_t a = cov[col], p = dst[col];
+                const std::uint32_t pr = (p >> 11) & 0x1F, pg = (p >> 5) & 0x3F, pb = p & 0x1F;
+                const std::uint32_t nr = Mix8((pr << 3) | (pr >> 2), r, a), ng = Mix8((pg << 2) | (pg >> 4), g, a),
+                                    nb = Mix8((pb << 3) | (pb >> 2), b, a);
+                dst[col] = std::uint16_t(((nr >> 3) << 11) | ((ng >> 2) << 5) | (nb >> 3));
             }
-            const std::uint32_t pr = (dst >> 11) & 0x1F, pg = (dst >> 5) & 0x3F, pb = dst & 0x1F;
-            const std::uint32_t nr = Mix8((pr << 3) | (pr >> 2), r, a), ng = Mix8((pg << 2) | (pg >> 4), g, a),
-                                nb = Mix8((pb << 3) | (pb >> 2), b, a);
-            dst = std::uint16_t(((nr >> 3) << 11) | ((ng >> 2) << 5) | (nb >> 3));
         }
     }
 }

@@ -19,12 +19,12 @@ struct Bitmap {
     int width = 0, height = 0;
     int advance = 0;  // pixels
     std::vector<std::uint8_t> coverage;
-    // The pixels with any coverage, row by row: what painting visits.
-    struct Ink {
-        std::int16_t x, y;
-        std::uint8_t coverage;
+    // The stretches of a row with coverage: what painting visits. Their coverage is
+    // coverage[y * width + x] onwards.
+    struct Run {
+        std::int16_t x, y, length;
     };
-    std::vector<Ink> ink;
+    std::vector<Run> runs;
 };
 
 class Face {

@@ -217,7 +217,7 @@ TEST(GlyphPaint, CoverageBlendsLinearlyAndKeepsTheTopByte) {
     glyph::Bitmap b;
     b.width = 4, b.height = 1, b.top = 0;
     b.coverage = {0, 64, 128, 255};
-    b.ink = {{1, 0, 64}, {2, 0, 128}, {3, 0, 255}};
+    b.runs = {{1, 0, 3}};
     std::uint32_t px[4] = {0xAA0000FFu, 0xAA0000FFu, 0xAA0000FFu, 0xAA0000FFu};  // blue
     glyph::Paint({reinterpret_cast<std::uint8_t*>(px), 4, 1, 16, win32::PixelFormat::X8R8G8B8}, 0, 0, b, 0xFF0000u);
     EXPECT_EQ(px[0], 0xAA0000FFu);
