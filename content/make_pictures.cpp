@@ -41,13 +41,16 @@ ReduceOptions Options(bool keyed, bool paletted, std::vector<std::uint32_t> matt
 std::vector<Picture> MakePictures() {
     std::vector<Picture> pictures(15);
     Picture night = Reduce(PaintNight(), Options(false, false, {}));
-    const std::vector<std::uint32_t> plain = Tinted(night, 0xFFFFFF);
 
     pictures[0] = Reduce(PaintTitleCard(), Options(false, true, {}));
     pictures[1] = Reduce(PaintVeil(), Options(false, false, {}));
     QImage figure = PaintFigure();
     // The figure rests at (15, 32); its soft edges are finished against the night there.
-    pictures[2] = Reduce(figure, Options(true, true, Crop(plain, 15, 32, figure.width(), figure.height())));
+    // The figure stands over four glowing copies of itself, so its edges keep its own colour.
+    ReduceOptions figureOptions = Options(true, true, {});
+    figureOptions.solidEdges = true;
+    figureOptions.keyBelow = 0.4;
+    pictures[2] = Reduce(figure, figureOptions);
     pictures[3] = night;
     for (int v = 0; v < 11; ++v) {
         QImage art = PaintVision(v);

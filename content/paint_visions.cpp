@@ -20,12 +20,21 @@ QImage Lanterns() {
     struct L { double x, y, s; };
     const L lanterns[] = {{58, 70, 9}, {112, 118, 13}, {170, 52, 7}, {196, 150, 16}, {84, 186, 18},
                           {246, 104, 10}, {140, 210, 21}, {30, 140, 8}, {262, 196, 14}};
+    // Their light broken into ripples on the water below them.
+    Prng ripples(0x1A7E);
     for (const L& l : lanterns) {
-        double mirror = 2 * Night::kShoreY - l.y;
-        if (mirror < 300) GlowEllipse(p, QPointF(l.x, std::max(mirror, Night::kShoreY + 8)), l.s * 0.9, l.s * 3.2, QColor(255, 170, 90, 70));
+        double strength = l.s / 21.0;
+        for (double y = Night::kShoreY + 3; y < 300; y += 2.2) {
+            double u = (y - Night::kShoreY) / 64.0;
+            double half = l.s * (0.3 + 0.5 * u) * ripples.Range(0.4, 1.2);
+            double x = l.x + ripples.Range(-1.5, 1.5) * (1 + 2 * u);
+            int alpha = int(150 * strength * (1 - 0.6 * u) * ripples.Range(0.3, 1.0));
+            p.setBrush(QColor(255, 176, 96, std::clamp(alpha, 0, 255)));
+            p.drawRoundedRect(QRectF(x - half, y, 2 * half, 1.1), 0.5, 0.5);
+        }
     }
     for (const L& l : lanterns) {
-        Glow(p, QPointF(l.x, l.y), l.s * 3.4, QColor(255, 170, 90, 95));
+        Glow(p, QPointF(l.x, l.y), l.s * 2.6, QColor(255, 170, 90, 100));
         QRectF body(l.x - l.s / 2, l.y - l.s * 0.65, l.s, l.s * 1.3);
         QLinearGradient g(0, body.top(), 0, body.bottom());
         g.setColorAt(0, QColor(255, 232, 170));
@@ -97,7 +106,7 @@ QImage Door() {
 
 void Jelly(QPainter& p, QPointF c, double s, std::uint32_t seed) {
     Prng rng(seed);
-    Glow(p, c, s * 2.4, QColor(120, 200, 255, 60));
+    Glow(p, c, s * 1.9, QColor(120, 200, 255, 60));
     for (int k = 0; k < 8; ++k) {
         double x0 = c.x() - s * 0.8 + k * s * 0.23;
         QPainterPath t(QPointF(x0, c.y() + s * 0.1));
@@ -157,7 +166,7 @@ QImage Whale() {
     body.cubicTo(QPointF(270, 98), QPointF(260, 96), QPointF(250, 96));
     body.cubicTo(QPointF(210, 110), QPointF(170, 126), QPointF(120, 128));
     body.cubicTo(QPointF(70, 130), QPointF(30, 124), QPointF(28, 104));
-    Glow(p, QPointF(150, 96), 150, QColor(120, 150, 220, 40));
+    Glow(p, QPointF(150, 96), 90, QColor(120, 150, 220, 40));
     QLinearGradient skin(0, 62, 0, 130);
     skin.setColorAt(0, QColor(60, 74, 114));
     skin.setColorAt(0.55, QColor(34, 42, 74));
@@ -183,12 +192,6 @@ QImage Whale() {
     p.drawPath(fin);
     p.setBrush(QColor(200, 214, 240));
     p.drawEllipse(QPointF(58, 100), 1.8, 1.4);
-    Prng trail(0x7A11);
-    for (int i = 0; i < 40; ++i) {
-        double u = trail.Unit();
-        Star(p, QPointF(290 + 8 * u + trail.Range(-6, 6), 80 + trail.Range(-10, 10) + 60 * u * u), 0.3 + 0.6 * (1 - u),
-             QColor(210, 225, 255));
-    }
     return image;
 }
 
@@ -251,7 +254,7 @@ QImage Window() {
     QPainter p(&image);
     Prepare(p);
     const QRectF pane(100, 40, 104, 126);
-    Glow(p, pane.center(), 110, QColor(170, 210, 255, 80));
+    Glow(p, pane.center(), 92, QColor(170, 210, 255, 80));
     QImage day(int(pane.width()), int(pane.height()), QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < day.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(day.scanLine(y));
@@ -297,17 +300,17 @@ QImage RingedMoon() {
     for (double x = 302; x >= -2; x -= 1) sky.lineTo(x, Night::FarRidge(x));
     sky.closeSubpath();
     p.setClipPath(sky);
-    const QPointF c(86, 182);
-    const double r = 84;
-    Glow(p, c, r * 1.7, QColor(150, 220, 200, 70));
+    const QPointF c(84, 184);
+    const double r = 80;
+    Glow(p, c, r * 1.35, QColor(150, 220, 200, 70));
     auto ring = [&](bool front) {
         p.save();
         p.translate(c);
         p.rotate(-16);
         QPainterPath band;
-        band.addEllipse(QPointF(0, 0), r * 1.9, r * 0.42);
+        band.addEllipse(QPointF(0, 0), r * 1.72, r * 0.4);
         QPainterPath inner;
-        inner.addEllipse(QPointF(0, 0), r * 1.45, r * 0.27);
+        inner.addEllipse(QPointF(0, 0), r * 1.36, r * 0.26);
         band = band.subtracted(inner);
         p.setClipRect(QRectF(-r * 2, front ? 0 : -r, r * 4, r), Qt::IntersectClip);
         p.setBrush(QColor(200, 230, 214, 150));
@@ -377,7 +380,7 @@ QImage Eye() {
     QPainter p(&image);
     Prepare(p);
     const QPointF c(150, 96);
-    Glow(p, c, 140, QColor(255, 40, 40, 80));
+    Glow(p, c, 118, QColor(255, 40, 40, 80));
     QPainterPath almond(QPointF(c.x() - 100, c.y()));
     almond.cubicTo(QPointF(c.x() - 50, c.y() - 46), QPointF(c.x() + 50, c.y() - 46), QPointF(c.x() + 100, c.y()));
     almond.cubicTo(QPointF(c.x() + 50, c.y() + 38), QPointF(c.x() - 50, c.y() + 38), QPointF(c.x() - 100, c.y()));
@@ -424,7 +427,7 @@ QImage Moth() {
     QPainter p(&image);
     Prepare(p);
     const QPointF c(150, 112);
-    Glow(p, c, 150, QColor(255, 70, 220, 70));
+    Glow(p, c, 120, QColor(255, 70, 220, 70));
     auto wing = [&](double side, bool fore) {
         QPainterPath w(c);
         if (fore) {

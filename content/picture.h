@@ -38,6 +38,9 @@ struct ReduceOptions {
     std::vector<std::uint32_t> matte;
     // Pixels with less cover than this become the key.
     double keyBelow = 0.04;
+    // Partly covered pixels take the picture's own colour instead of the matte's: for a
+    // picture drawn over copies of itself, where a dark rim would show.
+    bool solidEdges = false;
 };
 
 // Reduces a painted ARGB32_Premultiplied image to 5-6-5 with error diffusion, keeping

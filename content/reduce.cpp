@@ -42,7 +42,7 @@ void Composite(const QImage& art, const ReduceOptions& o, std::vector<Rgb>& colo
             Rgb m = o.matte.empty() ? Rgb{} : ToRgb(o.matte[i]);
             for (int c = 0; c < 3; ++c) {
                 float s = float(c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p));
-                colour[i][c] = s + (1 - a) * m[c];
+                colour[i][c] = o.solidEdges && a > 0 ? std::min(255.0f, s / a) : s + (1 - a) * m[c];
             }
             clear[i] = o.keyed && a < o.keyBelow;
         }
