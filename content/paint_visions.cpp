@@ -112,7 +112,7 @@ void Jelly(QPainter& p, QPointF c, double s, std::uint32_t seed) {
         QPainterPath t(QPointF(x0, c.y() + s * 0.1));
         double len = s * rng.Range(2.2, 3.6), phase = rng.Range(0, 6.28);
         for (double u = 0.1; u <= 1.0; u += 0.1)
-            t.lineTo(x0 + std::sin(phase + u * 7) * s * 0.16 * u, c.y() + s * 0.1 + len * u);
+            t.lineTo(x0 + Sin(phase + u * 7) * s * 0.16 * u, c.y() + s * 0.1 + len * u);
         QLinearGradient fade(0, c.y(), 0, c.y() + len);
         fade.setColorAt(0, QColor(190, 230, 255, 140));
         fade.setColorAt(1, QColor(190, 230, 255, 0));
@@ -179,7 +179,10 @@ QImage Whale() {
     for (int k = 0; k < 6; ++k) p.drawLine(QPointF(40 + k * 8, 114 + k * 0.8), QPointF(110 + k * 10, 124 + k * 0.4));
     p.setPen(Qt::NoPen);
     Prng rng(0x3A1E);
-    for (int i = 0; i < 120; ++i) Star(p, QPointF(rng.Range(30, 290), rng.Range(60, 130)), rng.Range(0.1, 0.6), QColor(220, 230, 255));
+    for (int i = 0; i < 120; ++i) {
+        const double x = rng.Range(30, 290), y = rng.Range(60, 130), b = rng.Range(0.1, 0.6);
+        Star(p, QPointF(x, y), b, QColor(220, 230, 255));
+    }
     p.setPen(Stroke(QColor(210, 222, 255, 150), 1.4));
     p.setBrush(Qt::NoBrush);
     p.drawPath(body.translated(0, 1.5));
@@ -214,8 +217,8 @@ QImage Birds() {
     Prng rng(0xB12D);
     for (int i = 0; i < 13; ++i) {
         double u = i / 12.0;
-        QPointF c(40 + 230 * u + rng.Range(-14, 14), 150 - 110 * u + rng.Range(-16, 16));
-        Bird(p, c, 5 + 10 * rng.Unit() * (0.5 + u), rng.Range(0.4, 1.3));
+        const double dx = rng.Range(-14, 14), dy = rng.Range(-16, 16), size = rng.Unit(), flap = rng.Range(0.4, 1.3);
+        Bird(p, QPointF(40 + 230 * u + dx, 150 - 110 * u + dy), 5 + 10 * size * (0.5 + u), flap);
     }
     return image;
 }
@@ -353,15 +356,15 @@ QImage Lilies() {
         Glow(p, QPointF(x, top), s * 2.6, QColor(255, 50, 40, 60));
         for (int k = 0; k < 6; ++k) {
             double a = -3.14159 / 2 + (k - 2.5) * 0.55 + rng.Range(-0.1, 0.1);
-            QPointF tip(x + std::cos(a) * s * 1.1, top + std::sin(a) * s * 0.8);
+            QPointF tip(x + Cos(a) * s * 1.1, top + Sin(a) * s * 0.8);
             QPainterPath petal(QPointF(x, top));
-            petal.quadTo(QPointF(x + std::cos(a) * s * 0.9, top + std::sin(a) * s * 1.1), tip);
-            petal.quadTo(tip + QPointF(std::cos(a) * 2, 2), tip + QPointF(std::cos(a) * 2.5, 3.5));
+            petal.quadTo(QPointF(x + Cos(a) * s * 0.9, top + Sin(a) * s * 1.1), tip);
+            petal.quadTo(tip + QPointF(Cos(a) * 2, 2), tip + QPointF(Cos(a) * 2.5, 3.5));
             p.setPen(Stroke(QColor(214, 28, 36), 2.0));
             p.drawPath(petal);
-            QPointF end(x + std::cos(a) * s * 2.0, top + std::sin(a) * s * 1.7 - 4);
+            QPointF end(x + Cos(a) * s * 2.0, top + Sin(a) * s * 1.7 - 4);
             QPainterPath stamen(QPointF(x, top));
-            stamen.quadTo(QPointF(x + std::cos(a) * s * 1.4, top + std::sin(a) * s * 1.8), end);
+            stamen.quadTo(QPointF(x + Cos(a) * s * 1.4, top + Sin(a) * s * 1.8), end);
             p.setPen(Stroke(QColor(236, 60, 60), 0.6));
             p.drawPath(stamen);
             p.setPen(Qt::NoPen);
@@ -413,9 +416,9 @@ QImage Eye() {
     p.drawPath(almond);
     for (int k = 0; k < 15; ++k) {
         double u = (k + 0.5) / 15.0, x = c.x() - 90 + 180 * u;
-        double y = c.y() - 34 * std::sin(3.14159 * u) - 1;
+        double y = c.y() - 34 * Sin(3.14159 * u) - 1;
         p.setPen(Stroke(QColor(40, 6, 10), 1.4));
-        p.drawLine(QPointF(x, y), QPointF(x + (u - 0.5) * 12, y - 9 - 4 * std::sin(3.14159 * u)));
+        p.drawLine(QPointF(x, y), QPointF(x + (u - 0.5) * 12, y - 9 - 4 * Sin(3.14159 * u)));
     }
     p.setPen(Qt::NoPen);
     return image;
@@ -448,7 +451,7 @@ QImage Moth() {
         p.setPen(Stroke(QColor(255, 220, 255, 110), 0.8));
         for (int k = 0; k < 6; ++k) {
             double a = fore ? -1.25 + k * 0.2 : 0.15 + k * 0.22;
-            p.drawLine(c, c + QPointF(side * std::cos(a) * 140, std::sin(a) * 140));
+            p.drawLine(c, c + QPointF(side * Cos(a) * 140, Sin(a) * 140));
         }
         p.setPen(Qt::NoPen);
         if (!fore) {
@@ -483,7 +486,8 @@ QImage Moth() {
     Prng rng(0x307);
     for (int i = 0; i < 40; ++i) {
         double u = rng.Unit();
-        Star(p, c + QPointF(rng.Range(-60, 60) * (1 - u * 0.5), 60 + 80 * u), 0.3 + 0.7 * rng.Unit() * (1 - u),
+        const double dx = rng.Range(-60, 60), b = rng.Unit();
+        Star(p, c + QPointF(dx * (1 - u * 0.5), 60 + 80 * u), 0.3 + 0.7 * b * (1 - u),
              QColor(255, 190, 250));
     }
     return image;
