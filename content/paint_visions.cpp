@@ -34,7 +34,7 @@ QImage Lanterns() {
         }
     }
     for (const L& l : lanterns) {
-        Glow(p, QPointF(l.x, l.y), l.s * 2.6, QColor(255, 170, 90, 100));
+        Glow(p, QPointF(l.x, l.y), l.s * 1.9, QColor(255, 170, 90, 110));
         QRectF body(l.x - l.s / 2, l.y - l.s * 0.65, l.s, l.s * 1.3);
         QLinearGradient g(0, body.top(), 0, body.bottom());
         g.setColorAt(0, QColor(255, 232, 170));
@@ -62,7 +62,7 @@ QImage Door() {
     Prepare(p);
     const double ground = Night::NearRidge(150) + 4;
     const QRectF opening(134, ground - 78, 34, 78);
-    Glow(p, opening.center(), 80, QColor(255, 226, 170, 70));
+    Glow(p, opening.center(), 62, QColor(255, 226, 170, 70));
     // Light spilling over the grass towards us.
     QPainterPath spill(opening.bottomLeft());
     spill.lineTo(opening.bottomRight());
@@ -106,7 +106,7 @@ QImage Door() {
 
 void Jelly(QPainter& p, QPointF c, double s, std::uint32_t seed) {
     Prng rng(seed);
-    Glow(p, c, s * 1.9, QColor(120, 200, 255, 60));
+    Glow(p, c, s * 1.6, QColor(120, 200, 255, 60));
     for (int k = 0; k < 8; ++k) {
         double x0 = c.x() - s * 0.8 + k * s * 0.23;
         QPainterPath t(QPointF(x0, c.y() + s * 0.1));
@@ -166,7 +166,7 @@ QImage Whale() {
     body.cubicTo(QPointF(270, 98), QPointF(260, 96), QPointF(250, 96));
     body.cubicTo(QPointF(210, 110), QPointF(170, 126), QPointF(120, 128));
     body.cubicTo(QPointF(70, 130), QPointF(30, 124), QPointF(28, 104));
-    Glow(p, QPointF(150, 96), 90, QColor(120, 150, 220, 40));
+    
     QLinearGradient skin(0, 62, 0, 130);
     skin.setColorAt(0, QColor(60, 74, 114));
     skin.setColorAt(0.55, QColor(34, 42, 74));
@@ -204,7 +204,7 @@ void Bird(QPainter& p, QPointF c, double s, double flap) {
     w.quadTo(QPointF(c.x() + s * 0.45, c.y() - s * 0.5 * flap), QPointF(c.x() + s, c.y() - s * 0.35 * flap));
     w.quadTo(QPointF(c.x() + s * 0.45, c.y() - s * 0.2 * flap), QPointF(c.x(), c.y() + s * 0.28));
     w.quadTo(QPointF(c.x() - s * 0.45, c.y() - s * 0.15 * flap), QPointF(c.x() - s, c.y() - s * 0.3 * flap));
-    Glow(p, c, s * 1.6, QColor(200, 215, 255, 50));
+    Glow(p, c, s * 1.3, QColor(200, 215, 255, 50));
     p.setBrush(QColor(238, 240, 250));
     p.drawPath(w);
 }
@@ -228,7 +228,7 @@ QImage Stairs() {
     QImage image = Canvas(300, 260);
     QPainter p(&image);
     Prepare(p);
-    Glow(p, QPointF(60, 30), 60, QColor(230, 235, 255, 110));
+    Glow(p, QPointF(56, 28), 38, QColor(230, 235, 255, 120));
     const int steps = 26;
     for (int k = steps - 1; k >= 0; --k) {
         double u = double(k) / steps;
@@ -257,7 +257,7 @@ QImage Window() {
     QPainter p(&image);
     Prepare(p);
     const QRectF pane(100, 40, 104, 126);
-    Glow(p, pane.center(), 92, QColor(170, 210, 255, 80));
+    Glow(p, pane.center(), 84, QColor(170, 210, 255, 80));
     QImage day(int(pane.width()), int(pane.height()), QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < day.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(day.scanLine(y));
@@ -305,7 +305,7 @@ QImage RingedMoon() {
     p.setClipPath(sky);
     const QPointF c(84, 184);
     const double r = 80;
-    Glow(p, c, r * 1.35, QColor(150, 220, 200, 70));
+    Glow(p, c, r * 1.25, QColor(150, 220, 200, 70));
     auto ring = [&](bool front) {
         p.save();
         p.translate(c);
@@ -353,7 +353,7 @@ QImage Lilies() {
         p.setPen(Stroke(QColor(40, 16, 16), 1.4));
         p.setBrush(Qt::NoBrush);
         p.drawLine(QPointF(x + rng.Range(-3, 3), 302), QPointF(x, top));
-        Glow(p, QPointF(x, top), s * 2.6, QColor(255, 50, 40, 60));
+        Glow(p, QPointF(x, top), s * 2.0, QColor(255, 50, 40, 60));
         for (int k = 0; k < 6; ++k) {
             double a = -3.14159 / 2 + (k - 2.5) * 0.55 + rng.Range(-0.1, 0.1);
             QPointF tip(x + Cos(a) * s * 1.1, top + Sin(a) * s * 0.8);
@@ -383,7 +383,7 @@ QImage Eye() {
     QPainter p(&image);
     Prepare(p);
     const QPointF c(150, 96);
-    Glow(p, c, 118, QColor(255, 40, 40, 80));
+    Glow(p, c, 112, QColor(255, 40, 40, 80));
     QPainterPath almond(QPointF(c.x() - 100, c.y()));
     almond.cubicTo(QPointF(c.x() - 50, c.y() - 46), QPointF(c.x() + 50, c.y() - 46), QPointF(c.x() + 100, c.y()));
     almond.cubicTo(QPointF(c.x() + 50, c.y() + 38), QPointF(c.x() - 50, c.y() + 38), QPointF(c.x() - 100, c.y()));
@@ -430,7 +430,7 @@ QImage Moth() {
     QPainter p(&image);
     Prepare(p);
     const QPointF c(150, 112);
-    Glow(p, c, 120, QColor(255, 70, 220, 70));
+    Glow(p, c, 104, QColor(255, 70, 220, 70));
     auto wing = [&](double side, bool fore) {
         QPainterPath w(c);
         if (fore) {
