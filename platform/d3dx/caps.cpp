@@ -21,8 +21,8 @@ struct Candidate {
 };
 constexpr Candidate kCandidates[] = {
     {D3DX_SF_R8G8B8, win32::PixelFormat::B8G8R8},     {D3DX_SF_A8R8G8B8, win32::PixelFormat::A8R8G8B8},
-    {D3DX_SF_R5G6B5, win32::PixelFormat::R5G6B5},     {D3DX_SF_A1R5G5B5, win32::PixelFormat::A1R5G5B5},
-    {D3DX_SF_A4R4G4B4, win32::PixelFormat::A4R4G4B4},
+    {D3DX_SF_X8R8G8B8, win32::PixelFormat::X8R8G8B8}, {D3DX_SF_R5G6B5, win32::PixelFormat::R5G6B5},
+    {D3DX_SF_A1R5G5B5, win32::PixelFormat::A1R5G5B5}, {D3DX_SF_A4R4G4B4, win32::PixelFormat::A4R4G4B4},
 };
 
 }  // namespace
@@ -30,7 +30,8 @@ constexpr Candidate kCandidates[] = {
 void d3dx::SetDeviceFacts(const DeviceFacts* facts) { injected = facts; }
 
 std::vector<D3DX_SURFACEFORMAT> d3dx::TextureFormats() {
-    // A format is accepted when the device makes surfaces of it.
+    // A format is accepted when the device makes surfaces of it: it textures from every
+    // format it makes surfaces of.
     std::vector<D3DX_SURFACEFORMAT> formats;
     for (const Candidate& c : kCandidates) {
         IDirectDrawSurface7* surface = ddraw::CreateSurface(1, 1, c.format);

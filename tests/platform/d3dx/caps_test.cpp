@@ -53,8 +53,8 @@ TEST(Caps, TextureFormatsAreThoseTheDeviceMakesSurfacesOf) {
         EXPECT_EQ(D3DXGetSurfaceFormat(D3DX_DEFAULT, nullptr, D3DX_SC_COLORTEXTURE, i, &f), S_OK);
         formats.push_back(f);
     }
-    EXPECT_EQ(formats, (std::vector<DWORD>{D3DX_SF_R8G8B8, D3DX_SF_A8R8G8B8, D3DX_SF_R5G6B5, D3DX_SF_A1R5G5B5,
-                                           D3DX_SF_A4R4G4B4}));
+    EXPECT_EQ(formats, (std::vector<DWORD>{D3DX_SF_R8G8B8, D3DX_SF_A8R8G8B8, D3DX_SF_X8R8G8B8, D3DX_SF_R5G6B5,
+                                           D3DX_SF_A1R5G5B5, D3DX_SF_A4R4G4B4}));
     D3DX_SURFACEFORMAT f = D3DX_SF_R5G6B5;
     EXPECT_EQ(D3DXGetSurfaceFormat(D3DX_DEFAULT, nullptr, D3DX_SC_COLORTEXTURE, n, &f), D3DXERR_INVALIDPARAMETER);
     EXPECT_EQ(f, D3DX_SF_UNKNOWN);
