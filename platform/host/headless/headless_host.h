@@ -57,6 +57,10 @@ public:
     void SetNow(std::uint32_t ms) { now_ = ms; }
     void Advance(std::uint32_t ms) { now_ += ms; }
 
+    // Runs at the start of every PollEvents: a script can act between polls (advance the
+    // clock, push events) while the program's loop runs.
+    std::function<void()> onPoll;
+
     // Events returned, in order, by the next PollEvents.
     void PushEvent(const host::Event& event) { events_.push_back(event); }
     std::size_t PendingEvents() const { return events_.size(); }

@@ -1,0 +1,113 @@
+// The figure: a girl in a pale dress, seen from behind, turned towards the moon on her right.
+#include "content/paint_kit.h"
+#include "content/pictures.h"
+
+#include <QLinearGradient>
+
+namespace content {
+namespace {
+
+void RimLight(QPainter& p, const QPainterPath& shape, double fromX, QColor colour, double width) {
+    p.save();
+    p.setClipPath(shape);
+    p.setClipRect(QRectF(fromX, 0, 400, 400), Qt::IntersectClip);
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape.translated(-width * 0.6, 0));
+    p.drawPath(shape);
+    p.restore();
+    p.setPen(Qt::NoPen);
+}
+
+}  // namespace
+
+QImage PaintFigure() {
+    QImage image = Canvas(140, 268);
+    QPainter p(&image);
+    Prepare(p);
+
+    // Arms first, half hidden by the dress and hair.
+    QPainterPath armL(QPointF(51, 72));
+    armL.cubicTo(QPointF(44, 100), QPointF(42, 128), QPointF(45, 150));
+    QPainterPath armR(QPointF(93, 72));
+    armR.cubicTo(QPointF(101, 98), QPointF(103, 126), QPointF(101, 150));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(118, 112, 138), 7, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(armL);
+    p.setPen(QPen(QColor(226, 214, 214), 7, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(armR);
+    p.setPen(Qt::NoPen);
+
+    // The dress, falling from the shoulders and flaring to the hem.
+    QPainterPath dress(QPointF(50, 66));
+    dress.cubicTo(QPointF(62, 60), QPointF(84, 60), QPointF(95, 66));
+    dress.cubicTo(QPointF(96, 90), QPointF(88, 110), QPointF(89, 124));
+    dress.cubicTo(QPointF(100, 170), QPointF(118, 220), QPointF(132, 268));
+    dress.cubicTo(QPointF(110, 262), QPointF(92, 270), QPointF(72, 264));
+    dress.cubicTo(QPointF(50, 270), QPointF(30, 262), QPointF(10, 268));
+    dress.cubicTo(QPointF(24, 220), QPointF(42, 170), QPointF(54, 124));
+    dress.cubicTo(QPointF(55, 110), QPointF(48, 90), QPointF(50, 66));
+    QLinearGradient cloth(10, 0, 132, 0);
+    cloth.setColorAt(0, QColor(70, 78, 118));
+    cloth.setColorAt(0.45, QColor(150, 160, 200));
+    cloth.setColorAt(0.8, QColor(214, 220, 240));
+    cloth.setColorAt(1, QColor(236, 240, 252));
+    p.setBrush(cloth);
+    p.drawPath(dress);
+    // Folds: long soft streaks from the waist to the hem.
+    p.save();
+    p.setClipPath(dress);
+    Prng rng(0xF01D);
+    for (int i = 0; i < 9; ++i) {
+        double x = 34 + i * 9.5 + rng.Range(-2, 2);
+        QPainterPath fold(QPointF(70 + (x - 70) * 0.25, 124));
+        fold.cubicTo(QPointF(70 + (x - 70) * 0.5, 170), QPointF(x, 220), QPointF(x + (x - 70) * 0.25, 270));
+        bool dark = i % 2 == 0;
+        p.setPen(QPen(dark ? QColor(40, 44, 80, 70) : QColor(255, 255, 255, 50), dark ? 4.5 : 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(fold);
+    }
+    p.setPen(Qt::NoPen);
+    // A sash at the waist.
+    p.setBrush(QColor(90, 96, 150, 150));
+    p.drawRect(QRectF(40, 118, 60, 6));
+    p.restore();
+    RimLight(p, dress, 84, QColor(246, 248, 255, 210), 1.6);
+
+    // The cheek and ear just visible as she turns her head towards the moon.
+    p.setBrush(QColor(232, 220, 220));
+    p.drawEllipse(QPointF(77, 40), 14, 17);
+    p.setBrush(QColor(206, 192, 200));
+    p.drawEllipse(QPointF(70, 55), 6, 8);  // neck
+
+    // Long hair over the back, stirred a little to the left by the air.
+    QPainterPath hair(QPointF(72, 19));
+    hair.cubicTo(QPointF(88, 18), QPointF(92, 34), QPointF(86, 46));
+    hair.cubicTo(QPointF(84, 60), QPointF(92, 70), QPointF(90, 92));
+    hair.cubicTo(QPointF(88, 112), QPointF(84, 126), QPointF(74, 140));
+    hair.cubicTo(QPointF(66, 144), QPointF(52, 142), QPointF(40, 136));
+    hair.cubicTo(QPointF(48, 120), QPointF(50, 100), QPointF(52, 80));
+    hair.cubicTo(QPointF(50, 66), QPointF(54, 52), QPointF(56, 40));
+    hair.cubicTo(QPointF(56, 26), QPointF(62, 19), QPointF(72, 19));
+    QLinearGradient strands(40, 0, 92, 0);
+    strands.setColorAt(0, QColor(14, 14, 30));
+    strands.setColorAt(0.7, QColor(28, 28, 54));
+    strands.setColorAt(1, QColor(70, 76, 120));
+    p.setBrush(strands);
+    p.drawPath(hair);
+    p.save();
+    p.setClipPath(hair);
+    for (int i = 0; i < 14; ++i) {
+        double x = 56 + i * 2.4;
+        QPainterPath s(QPointF(x + 6, 24));
+        s.cubicTo(QPointF(x + 12, 60), QPointF(x + 4, 100), QPointF(x - 14, 140));
+        p.setPen(QPen(QColor(120, 134, 190, 16 + 5 * i), 0.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(s);
+    }
+    p.restore();
+    RimLight(p, hair, 82, QColor(200, 212, 250, 170), 1.2);
+    return image;
+}
+
+}  // namespace content
