@@ -20,7 +20,9 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
-void PutTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<std::uint8_t>& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(tag[i]));
+}
 
 // A rise that starts and ends with zero slope.
 double RaisedCosine(double t) { return t <= 0 ? 0 : t >= 1 ? 1 : 0.5 - 0.5 * Sin(kPi * t + kPi / 2); }
@@ -73,7 +75,7 @@ std::vector<std::uint8_t> MakeChimeWav() {
     }
     double peak = 0;
     for (int n = 0; n < frames; ++n) peak = std::max({peak, std::fabs(left[size_t(n)]), std::fabs(right[size_t(n)])});
-    const double gain = 0.5 / peak;  // -6 dB at the loudest moment
+    const double gain = 0.35 / peak;  // -9 dB at the loudest moment
     const int fade = int(0.25 * kRate);
     std::vector<std::uint8_t> data;
     data.reserve(size_t(frames) * 4);
@@ -87,6 +89,7 @@ std::vector<std::uint8_t> MakeChimeWav() {
         }
     }
     std::vector<std::uint8_t> out;
+    out.reserve(44 + data.size());
     PutTag(out, "RIFF");
     Put32(out, std::uint32_t(4 + 8 + 16 + 8 + data.size()));
     PutTag(out, "WAVE");
@@ -100,7 +103,7 @@ std::vector<std::uint8_t> MakeChimeWav() {
     Put16(out, 16);
     PutTag(out, "data");
     Put32(out, std::uint32_t(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
+    for (std::uint8_t b : data) out.push_back(b);
     return out;
 }
 

@@ -20,6 +20,13 @@
 
 namespace {
 
+// Qt's notes about the offscreen session (no runtime folder, no screen) are not ours to show;
+// real warnings still are.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith("QStandardPaths:")) return;
+    std::fprintf(stderr, "sorvane-content: %s\n", message.toLocal8Bit().constData());
+}
+
 bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
@@ -59,6 +66,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: sorvane-content DATA_DIR | --contact-sheet OUT.png [SCALE]\n");
         return 2;
     }
+    qInstallMessageHandler(QuietMessages);
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     try {

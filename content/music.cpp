@@ -10,6 +10,8 @@ namespace content {
 namespace {
 
 constexpr int kQuarter = 480;
+// Every velocity below is written as a soft dynamic and lifted by this much.
+constexpr int kLift = 14;
 
 int Pitch(const std::string& name) {
     static const int kSteps[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
@@ -63,7 +65,7 @@ void SetUp(MidiTrack& t, const Voice& v, const char* name) {
     t.Control(0, v.channel, 93, v.chorus);
 }
 
-int Humanise(Prng& rng, int velocity, int spread) { return velocity + rng.Below(2 * spread + 1) - spread; }
+int Humanise(Prng& rng, int velocity, int spread) { return kLift + velocity + rng.Below(2 * spread + 1) - spread; }
 
 // Each chord held for one bar, gently re-struck.
 void Pads(MidiTrack& t, int ch, const std::vector<Chord>& chords, std::uint32_t bar, int velocity, bool withBass,
@@ -72,8 +74,8 @@ void Pads(MidiTrack& t, int ch, const std::vector<Chord>& chords, std::uint32_t 
     for (int b = from; b < to; ++b) {
         const Chord& c = chords[size_t(b)];
         std::uint32_t at = std::uint32_t(b) * bar;
-        if (withBass) t.Note(at, bar, ch, c.bass, velocity);
-        for (int tone : c.tones) t.Note(at, bar, ch, tone, velocity - 6);
+        if (withBass) t.Note(at, bar, ch, c.bass, kLift + velocity);
+        for (int tone : c.tones) t.Note(at, bar, ch, tone, kLift + velocity - 6);
     }
 }
 
@@ -178,9 +180,9 @@ Piece TitleTheme() {
     const std::uint32_t bar = 4 * kQuarter;
     Prng rng(0x4B424C32);
     Piece p{{Conductor("Sorvane", 66, 4, 4), {}, {}, {}}, std::uint32_t(chords.size()) * bar};
-    SetUp(p.tracks[1], {0, 0, 84, 52, 90, 10}, "Piano");
-    SetUp(p.tracks[2], {1, 0, 92, 72, 96, 10}, "Piano melody");
-    SetUp(p.tracks[3], {2, 48, 70, 64, 110, 40}, "Strings");
+    SetUp(p.tracks[1], {0, 0, 100, 52, 90, 10}, "Piano");
+    SetUp(p.tracks[2], {1, 0, 108, 72, 96, 10}, "Piano melody");
+    SetUp(p.tracks[3], {2, 48, 86, 64, 110, 40}, "Strings");
     Arpeggio(p.tracks[1], 0, chords, bar, kQuarter / 2, {0, 1, 2, 3, 4, 3, 2, 1}, 44, rng, 3 * kQuarter);
     Pads(p.tracks[3], 2, chords, bar, 46, true);
     MelodyStyle style{{2, 4, 5, 7, 9, 10, 0}, Pitch("D5"), Pitch("D6"), Pitch("A5"),
@@ -205,9 +207,9 @@ Piece MusicBox() {
     const std::uint32_t bar = 3 * kQuarter;
     Prng rng(0x00B0C5);
     Piece p{{Conductor("Lullaby", 88, 3, 4), {}, {}, {}}, std::uint32_t(chords.size()) * bar};
-    SetUp(p.tracks[1], {0, 10, 100, 64, 100, 20}, "Music box");
-    SetUp(p.tracks[2], {1, 10, 78, 56, 100, 20}, "Music box figures");
-    SetUp(p.tracks[3], {2, 89, 52, 70, 110, 50}, "Warm pad");
+    SetUp(p.tracks[1], {0, 10, 116, 64, 100, 20}, "Music box");
+    SetUp(p.tracks[2], {1, 10, 94, 56, 100, 20}, "Music box figures");
+    SetUp(p.tracks[3], {2, 89, 68, 70, 110, 50}, "Warm pad");
     Arpeggio(p.tracks[2], 1, chords, bar, kQuarter, {0, 2, 3}, 46, rng, 2 * kQuarter);
     Pads(p.tracks[3], 2, chords, bar, 40, false);
     MelodyStyle style{{7, 9, 11, 0, 2, 4, 6}, Pitch("G5"), Pitch("G6"), Pitch("D6"),
@@ -226,13 +228,13 @@ Piece Drone() {
     const std::uint32_t bar = 4 * kQuarter;
     Prng rng(0xD2D2);
     Piece p{{Conductor("Drift", 54, 4, 4), {}, {}, {}}, std::uint32_t(chords.size()) * bar};
-    SetUp(p.tracks[1], {0, 89, 84, 64, 110, 60}, "Drone");
-    SetUp(p.tracks[2], {1, 94, 56, 40, 120, 80}, "Halo");
-    SetUp(p.tracks[3], {2, 75, 80, 80, 110, 30}, "Pan flute");
+    SetUp(p.tracks[1], {0, 89, 100, 64, 110, 60}, "Drone");
+    SetUp(p.tracks[2], {1, 94, 72, 40, 120, 80}, "Halo");
+    SetUp(p.tracks[3], {2, 75, 96, 80, 110, 30}, "Pan flute");
     Pads(p.tracks[1], 0, chords, bar, 50, true);
     // Swells every other bar, high and thin.
     for (size_t b = 1; b < chords.size(); b += 2)
-        for (int tone : chords[b].tones) p.tracks[2].Note(std::uint32_t(b) * bar, bar, 1, tone + 12, 36);
+        for (int tone : chords[b].tones) p.tracks[2].Note(std::uint32_t(b) * bar, bar, 1, tone + 12, kLift + 36);
     MelodyStyle style{{2, 4, 5, 7, 9, 11, 0}, Pitch("A4"), Pitch("A5"), Pitch("D5"),
                       {{4}, {3, 1}, {2, 2}, {-1, 3}, {2, -2}},
                       {{4}, {-2, 2}},
@@ -253,9 +255,9 @@ Piece Chorale() {
     const std::uint32_t bar = 4 * kQuarter;
     Prng rng(0xC401);
     Piece p{{Conductor("Chorale", 60, 4, 4), {}, {}, {}}, std::uint32_t(chords.size()) * bar};
-    SetUp(p.tracks[1], {0, 52, 88, 58, 120, 40}, "Choir");
-    SetUp(p.tracks[2], {1, 53, 76, 76, 120, 40}, "Voices");
-    SetUp(p.tracks[3], {2, 8, 70, 90, 110, 30}, "Celesta");
+    SetUp(p.tracks[1], {0, 52, 104, 58, 120, 40}, "Choir");
+    SetUp(p.tracks[2], {1, 53, 92, 76, 120, 40}, "Voices");
+    SetUp(p.tracks[3], {2, 8, 86, 90, 110, 30}, "Celesta");
     Pads(p.tracks[1], 0, chords, bar, 52, true);
     MelodyStyle style{{5, 7, 9, 10, 0, 2, 4}, Pitch("C5"), Pitch("C6"), Pitch("F5"),
                       {{2, 2}, {4}, {3, 1}, {2, 1, 1}},
@@ -286,10 +288,10 @@ Piece HarpNocturne() {
     const std::uint32_t bar = 3 * kQuarter;
     Prng rng(0xA4A4);
     Piece p{{Conductor("Nocturne", 90, 6, 8), {}, {}, {}}, std::uint32_t(chords.size()) * bar};
-    SetUp(p.tracks[1], {0, 46, 92, 50, 100, 20}, "Harp");
-    SetUp(p.tracks[2], {1, 11, 76, 78, 110, 30}, "Vibraphone");
-    SetUp(p.tracks[3], {2, 49, 62, 64, 115, 40}, "Slow strings");
-    Arpeggio(p.tracks[1], 0, chords, bar, kQuarter / 2, {0, 1, 2, 3, 4, 5}, 48, rng, 2 * kQuarter);
+    SetUp(p.tracks[1], {0, 46, 108, 50, 100, 20}, "Harp");
+    SetUp(p.tracks[2], {1, 11, 92, 78, 110, 30}, "Vibraphone");
+    SetUp(p.tracks[3], {2, 49, 78, 64, 115, 40}, "Slow strings");
+    Arpeggio(p.tracks[1], 0, chords, bar, kQuarter / 2, {0, 1, 18, 3, 4, 5}, 48, rng, 2 * kQuarter);
     Pads(p.tracks[3], 2, chords, bar, 40, false);
     MelodyStyle style{{4, 6, 7, 9, 11, 0, 2}, Pitch("E5"), Pitch("E6"), Pitch("B5"),
                       {{1.5, 1.5}, {1, 0.5, 1.5}, {3}, {0.5, 0.5, 0.5, 1.5}},

@@ -26,17 +26,19 @@ QImage PaintFigure() {
     QPainter p(&image);
     Prepare(p);
 
-    // Arms first, half hidden by the dress and hair.
-    QPainterPath armL(QPointF(51, 72));
-    armL.cubicTo(QPointF(44, 100), QPointF(42, 128), QPointF(45, 150));
-    QPainterPath armR(QPointF(93, 72));
-    armR.cubicTo(QPointF(101, 98), QPointF(103, 126), QPointF(101, 150));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(118, 112, 138), 7, Qt::SolidLine, Qt::RoundCap));
-    p.drawPath(armL);
-    p.setPen(QPen(QColor(226, 214, 214), 7, Qt::SolidLine, Qt::RoundCap));
-    p.drawPath(armR);
-    p.setPen(Qt::NoPen);
+    // Arms in long sleeves, half hidden by the dress and hair; the moonlit one is pale.
+    auto sleeve = [&](QPointF shoulder, QPointF elbow, QPointF wrist, QColor cloth, QColor hand) {
+        QPainterPath arm(shoulder);
+        arm.quadTo(elbow, wrist);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(cloth, 8.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(arm);
+        p.setPen(Qt::NoPen);
+        p.setBrush(hand);
+        p.drawEllipse(wrist + QPointF(0, 5), 3.2, 5.0);
+    };
+    sleeve(QPointF(52, 72), QPointF(42, 112), QPointF(46, 146), QColor(84, 92, 134), QColor(120, 112, 136));
+    sleeve(QPointF(92, 72), QPointF(104, 110), QPointF(100, 146), QColor(206, 212, 236), QColor(232, 220, 222));
 
     // The dress, falling from the shoulders and flaring to the hem.
     QPainterPath dress(QPointF(50, 66));
@@ -97,11 +99,11 @@ QImage PaintFigure() {
     p.drawPath(hair);
     p.save();
     p.setClipPath(hair);
-    for (int i = 0; i < 14; ++i) {
-        double x = 56 + i * 2.4;
+    for (int i = 0; i < 8; ++i) {
+        double x = 60 + i * 3.4;
         QPainterPath s(QPointF(x + 6, 24));
         s.cubicTo(QPointF(x + 12, 60), QPointF(x + 4, 100), QPointF(x - 14, 140));
-        p.setPen(QPen(QColor(120, 134, 190, 16 + 5 * i), 0.8));
+        p.setPen(QPen(QColor(120, 134, 190, 10 + 4 * i), 0.7));
         p.setBrush(Qt::NoBrush);
         p.drawPath(s);
     }

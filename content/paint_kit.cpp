@@ -85,14 +85,14 @@ double Fbm(double x, double y, std::uint32_t seed, int octaves) {
 void Star(QPainter& painter, QPointF at, double brightness, QColor tint) {
     QColor core = tint;
     core.setAlphaF(float(std::min(1.0, brightness)));
-    if (brightness > 0.75) {
+    if (brightness > 0.85) {
         QColor halo = tint;
         halo.setAlphaF(float(0.35 * brightness));
         Glow(painter, at, 2.5 + 3 * brightness, halo);
         QColor ray = tint;
         ray.setAlphaF(float(0.25 * brightness));
         painter.setPen(QPen(ray, 0.6));
-        double len = 3 + 4 * brightness;
+        double len = 2 + 3 * brightness;
         painter.drawLine(at - QPointF(len, 0), at + QPointF(len, 0));
         painter.drawLine(at - QPointF(0, len), at + QPointF(0, len));
         painter.setPen(Qt::NoPen);

@@ -36,13 +36,14 @@ void Stars(QPainter& p) {
     Prng rng(0x51A55);
     for (int i = 0; i < 260; ++i) {
         double x = rng.Range(0, 300), y = rng.Range(0, 215);
-        double b = std::pow(rng.Unit(), 3.0);
+        double u = rng.Unit();
+        double b = u * u * u * u;
         double dx = x - Night::kMoonX, dy = y - Night::kMoonY;
         double nearMoon = Smooth(30, 110, std::sqrt(dx * dx + dy * dy));
         b *= nearMoon * (1 - 0.6 * Smooth(120, 215, y));
         if (b < 0.04 || y > Night::FarRidge(x) - 2) continue;
         QColor tint = rng.Chance(0.2) ? QColor(255, 226, 200) : rng.Chance(0.3) ? QColor(200, 215, 255) : QColor(240, 242, 255);
-        Star(p, QPointF(x, y), std::min(1.0, 0.25 + b * 1.1), tint);
+        Star(p, QPointF(x, y), std::min(1.0, 0.18 + b * 0.95), tint);
     }
 }
 
@@ -56,15 +57,22 @@ void Moon(QPainter& p) {
     disc.setColorAt(1, QColor(206, 206, 200));
     p.setBrush(disc);
     p.drawEllipse(c, Night::kMoonR, Night::kMoonR);
-    // Faint seas on the face.
-    p.save();
-    QPainterPath face;
-    face.addEllipse(c, Night::kMoonR, Night::kMoonR);
-    p.setClipPath(face);
-    const QPointF seas[] = {{-8, -6}, {5, -9}, {7, 4}, {-3, 8}, {-12, 5}};
-    const double sizes[] = {8, 6, 7, 5, 4};
-    for (int i = 0; i < 5; ++i) GlowEllipse(p, c + seas[i], sizes[i], sizes[i] * 0.8, QColor(170, 172, 180, 90));
-    p.restore();
+}
+
+// Faint irregular seas on the moon's face.
+void MoonSeas(QImage& image) {
+    for (int y = int(Night::kMoonY - Night::kMoonR); y <= int(Night::kMoonY + Night::kMoonR); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = int(Night::kMoonX - Night::kMoonR); x <= int(Night::kMoonX + Night::kMoonR); ++x) {
+            double dx = x + 0.5 - Night::kMoonX, dy = y + 0.5 - Night::kMoonY;
+            double inside = Night::kMoonR - 1 - std::sqrt(dx * dx + dy * dy);
+            if (inside <= 0) continue;
+            double sea = Smooth(0.48, 0.68, Fbm(x / 9.0, y / 9.0, 91, 4)) * std::min(1.0, inside / 3);
+            double f = 1 - 0.16 * sea;
+            QRgb o = row[x];
+            row[x] = qRgb(int(qRed(o) * f), int(qGreen(o) * f), int(qBlue(o) * (f + 0.03 * sea)));
+        }
+    }
 }
 
 void Clouds(QImage& image) {
@@ -140,6 +148,7 @@ QImage PaintNight() {
         Stars(p);
         Moon(p);
     }
+    MoonSeas(image);
     Clouds(image);
     Lake(image);
     QPainter p(&image);

@@ -309,10 +309,9 @@ QImage RingedMoon() {
         QPainterPath inner;
         inner.addEllipse(QPointF(0, 0), r * 1.45, r * 0.27);
         band = band.subtracted(inner);
-        QPainterPath half;
-        half.addRect(QRectF(-r * 2, front ? 0 : -r, r * 4, r));
+        p.setClipRect(QRectF(-r * 2, front ? 0 : -r, r * 4, r), Qt::IntersectClip);
         p.setBrush(QColor(200, 230, 214, 150));
-        p.drawPath(band.intersected(half));
+        p.drawPath(band);
         p.restore();
     };
     ring(false);

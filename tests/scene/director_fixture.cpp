@@ -11,6 +11,7 @@
 #include "gfx/screen.h"
 #include "gfx/tpx_writer.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/user.h"
 #include "platform/win32/window.h"
 #include "scene/scene_state.h"
 #include "tests/test_host.h"
@@ -213,6 +214,9 @@ struct DirectorTest::Proxies {
     }
 };
 
+DirectorTest::DirectorTest() = default;
+DirectorTest::~DirectorTest() = default;
+
 void DirectorTest::Sink(const char* event, const trace::Field* fields, int count) {
     if (!current) return;
     Event e{current->game_ ? current->game_->CurrentFrame() : 0, event, {}};
@@ -230,9 +234,23 @@ void DirectorTest::SetUp() {
     Bytes archive = PackTpx(images);
     std::ofstream(scratch_ + "/data/grp.tpx", std::ios::binary)
         .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+    auto write = [&](const std::string& name, const Bytes& bytes) {
+        std::ofstream(scratch_ + "/data/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    // One short note: the title music and the four background pieces.
+    const Bytes midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60, 'M',  'T',  'r',  'k', 0, 0,
+                        0,   12,  0,   0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x40, 0, 0xFF, 0x2F, 0};
+    for (const char* name : {"KBL2.mid", "00.mid", "01.mid", "02.mid", "03.mid"}) write(name, midi);
+    // The effect: 64 samples of 8-bit silence.
+    Bytes wave = {'R', 'I', 'F', 'F', 36 + 64, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                  1,   0,   1,   0,   0x22, 0x56, 0, 0, 0x22, 0x56, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 64, 0, 0, 0};
+    wave.insert(wave.end(), 64, 0x80);
+    write("015.wav", wave);
     oldDir_ = std::filesystem::current_path().string();
     std::filesystem::current_path(scratch_);
 
+    smoothing_ = win32::FontSmoothing();
     scene = SceneState{};
     app = AppState{};
     win32::ResetWindows();
@@ -251,8 +269,13 @@ void DirectorTest::TearDown() {
     if (game_) game_->Close();
     trace::sink = nullptr;
     current = nullptr;
+    win32::SetFontSmoothing(smoothing_);
     if (!oldDir_.empty()) std::filesystem::current_path(oldDir_);
     if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
+}
+
+void DirectorTest::TearDownProxies() {
+    if (proxies_) proxies_->Remove();
 }
 
 void DirectorTest::RunTo(std::uint32_t k) {
@@ -278,8 +301,12 @@ void DirectorTest::StartRunning() {
 }
 
 void DirectorTest::QuietExceptVision() {
-    if (scene.visionActive) ASSERT_NE(RunUntil("vision-end", 400), 0u);
-    if (scene.whisperActive) ASSERT_NE(RunUntil("whisper-end", 400), 0u);
+    if (scene.visionActive) {
+        ASSERT_NE(RunUntil("vision-end", 400), 0u);
+    }
+    if (scene.whisperActive) {
+        ASSERT_NE(RunUntil("whisper-end", 400), 0u);
+    }
     std::uint32_t now = timeGetTime();
     scene.musicStartMs = now;
     scene.musicIntervalSec = 250;
@@ -313,9 +340,16 @@ std::uint32_t DirectorTest::Pixel(int x, int y) const {
 }
 
 int DirectorTest::CountPixels(int x0, int y0, int x1, int y1, std::uint32_t color) const {
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+            if (d > 48 || d < -48) return false;
+        }
+        return true;
+    };
     int n = 0;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += Pixel(x, y) == color;
+        for (int x = x0; x < x1; ++x) n += near(Pixel(x, y), color);
     return n;
 }
 

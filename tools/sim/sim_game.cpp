@@ -3,6 +3,8 @@
 
 #include "app/app.h"
 #include "gfx/scene_setup.h"
+#include "platform/d3dx/d3dx.h"
+#include "platform/win32/com.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/user.h"
 #include "platform/win32/window.h"
@@ -37,9 +39,16 @@ bool Game::Start() {
     host_.SetNow(std::uint32_t(std::uint64_t(options_.startMs) + options_.setupMs));
     crt::srand(options_.seed ? *options_.seed : timeGetTime());
 
+    // The libraries WinMain starts before InitApp.
+    D3DXInitialize();
+    CoInitialize(nullptr);
+    started_ = true;
+
     app.instance = GetModuleHandleA(nullptr);
     app.mainWindow = MakeWindow();
     bool ok = InitScene(app.mainWindow) != 0;
+    // The game's text is drawn smoothed from here on, as after InitApp.
+    if (ok) SystemParametersInfoA(SPI_SETFONTSMOOTHING, TRUE, nullptr, 0);
 
     // Each completion box stays open for the modal time; the clock stays that much later.
     host_.onBox = [this](const headless::BoxRecord&) {
@@ -58,7 +67,11 @@ void Game::Frame(std::uint32_t k) {
 }
 
 void Game::Close() {
+    if (!started_) return;
+    started_ = false;
     if (app.mainWindow) DestroyWindow(app.mainWindow);
+    CoUninitialize();
+    D3DXUninitialize();
 }
 
 host::WindowId Game::Window() const { return win32::HostWindowOf(app.mainWindow); }

@@ -30,6 +30,7 @@ private:
     const Options& options_;
     std::uint32_t frame_ = 0;
     std::uint32_t boxesClosed_ = 0;
+    bool started_ = false;
 };
 
 }  // namespace sim
