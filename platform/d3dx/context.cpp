@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cassert>
 
-#include "platform/d3dx/caps.h"
 #include "platform/d3dx/d3dx.h"
 #include "platform/ddraw/objects.h"
 #include "platform/host/host.h"
@@ -96,12 +95,14 @@ private:
     float depth_ = kClearDepth;
 };
 
-// A full-screen context takes one of the modes the mode list offers, so the two agree.
-bool IsFullScreenMode(int width, int height, DWORD bits) {
-    for (const D3DX_VIDMODEDESC& mode : d3dx::FullScreenModes(false))
-        if (int(mode.width) == width && int(mode.height) == height && (bits == D3DX_DEFAULT || mode.bpp == bits))
-            return true;
-    return false;
+// The modes the software device can show full-screen (the mode list's own, before any
+// facts a test injects into it): the classic sizes that fit the screen and the screen's own
+// size, at 16 or 32 bits.
+bool IsFullScreenMode(int width, int height, DWORD bits, const host::ScreenInfo& screen) {
+    if (bits != D3DX_DEFAULT && bits != 16 && bits != 32) return false;
+    if (width == screen.width && height == screen.height) return true;
+    if (width > screen.width || height > screen.height) return false;
+    return (width == 320 && height == 240) || (width == 640 && height == 480) || (width == 800 && height == 600);
 }
 
 bool DefaultOr(DWORD value, DWORD allowed) { return value == D3DX_DEFAULT || value == allowed; }
@@ -137,7 +138,7 @@ HRESULT D3DXCreateContextEx(DWORD deviceIndex, DWORD flags, HWND window, HWND fo
             w = screen.width;
             h2 = screen.height;
         }
-        if (!IsFullScreenMode(w, h2, colorBits)) return D3DXERR_INVALIDPARAMETER;
+        if (!IsFullScreenMode(w, h2, colorBits, screen)) return D3DXERR_INVALIDPARAMETER;
     } else {
         if (hostWindow == host::kNoWindow) return D3DXERR_INVALIDPARAMETER;
         if (width == D3DX_DEFAULT || height == D3DX_DEFAULT) h.GetClientSize(hostWindow, w, h2);
