@@ -267,3 +267,39 @@ TEST_F(Camera, OriginMapsToTheCentreAndCornersJustOutside) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InitSceneTest, ReleaseAllAfterSetUpLeavesNoReferenceBehind) {
+    WriteContent();
+    ASSERT_EQ(InitScene(window), 1);
+    IDirectDrawSurface7* back = scene.context->GetBackBuffer(0);
+    IDirectDraw7* directDraw = scene.context->GetDD();
+    ReleaseAll();
+    EXPECT_EQ(scene.context, nullptr);
+    EXPECT_EQ(scene.device, nullptr);
+    EXPECT_EQ(scene.direct3D, nullptr);
+    EXPECT_EQ(scene.screen, nullptr);
+    for (auto* s : scene.titleSprites) EXPECT_EQ(s, nullptr);
+    for (auto* s : scene.visionSprites) EXPECT_EQ(s, nullptr);
+    // The screen holder, the device and the context have all let go.
+    EXPECT_EQ(back->Release(), 0u);
+    EXPECT_EQ(directDraw->Release(), 0u);
+}
+
+TEST_F(InitSceneTest, ReleaseAllAfterFailedStartUpIsSafeTwice) {
+    d3dx::SetContextCreationResult(D3DXERR_NODIRECT3DAVAILABLE);
+    ASSERT_EQ(InitScene(window), 0);
+    ReleaseAll();
+    ReleaseAll();
+    EXPECT_EQ(scene.context, nullptr);
+
+    d3dx::SetContextCreationResult(S_OK);
+    dsound::SetCreateFailureForTesting(DSERR_NODRIVER);
+    ASSERT_EQ(InitScene(window), 0);
+    ReleaseAll();
+    ReleaseAll();
+    EXPECT_EQ(scene.context, nullptr);
+}
+
+}  // namespace
