@@ -25,6 +25,7 @@ struct Seen {
     DWORD cooperativeFlags = 0;
     DWORD descSize = 0, descFlags = 0, descCaps = 0;
     bool descRestZero = false;
+    int dinputLoadsAtCooperative = -1, ddrawLoadsAtCreateEx = -1, objectsAliveAtMusic = -1;
 } seen;
 int live = 0;
 
@@ -50,6 +51,7 @@ public:
         return left;
     }
     HRESULT SetCooperativeLevel(HWND window, DWORD flags) override {
+        seen.dinputLoadsAtCooperative = win32::LoadCount("DINPUT.DLL");
         seen.cooperativeWindow = window;
         seen.cooperativeFlags = flags;
         return script.cooperativeFails ? DDERR_GENERIC : DD_OK;
@@ -79,6 +81,7 @@ HRESULT FakeCreate(GUID* driver, IDirectDraw** out, IUnknown* outer) {
     return DD_OK;
 }
 HRESULT FakeCreateEx(GUID* driver, void** out, REFIID iid, IUnknown* outer) {
+    seen.ddrawLoadsAtCreateEx = win32::LoadCount("DDRAW.DLL");
     seen.createExArgumentsRight = !driver && !outer && iid == IID_IDirectDraw7;
     if (script.createExFails) return DDERR_GENERIC;
     *out = static_cast<IDirectDraw*>(new Fake(false));
@@ -86,6 +89,7 @@ HRESULT FakeCreateEx(GUID* driver, void** out, REFIID iid, IUnknown* outer) {
 }
 HRESULT FakeMusic(REFIID iid, void** out) {
     seen.musicArgumentsRight = iid == IID_IDirectMusic;
+    seen.objectsAliveAtMusic = live;
     *out = static_cast<IDirectDraw*>(new Fake(false));
     return S_OK;
 }
@@ -191,6 +195,9 @@ TEST_F(ProbeTest, AsksWithTheArgumentsOfEachGeneration) {
     EXPECT_TRUE(seen.descRestZero);
     EXPECT_TRUE(seen.musicArgumentsRight);
     EXPECT_TRUE(seen.createExArgumentsRight);
+    EXPECT_EQ(seen.dinputLoadsAtCooperative, 0);  // freed right after the look-up
+    EXPECT_EQ(seen.objectsAliveAtMusic, 0);       // surface and DirectDraw released before COM
+    EXPECT_EQ(seen.ddrawLoadsAtCreateEx, 1);      // DDRAW.DLL stays loaded to the end
 }
 
 // What this platform really offers: DirectDraw with its older interfaces, DirectMusic and
