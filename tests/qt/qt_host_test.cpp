@@ -86,6 +86,12 @@ TEST_F(QtHostTest, ClientAreaBelowTheMenuBarIsExactlyWhatWasAsked) {
     EXPECT_EQ(win->height(), 300 + bar->height());
     ASSERT_EQ(bar->actions().size(), 1);
     EXPECT_EQ(bar->actions()[0]->text(), "ファイル");
+
+    host::Icon icon{2, 1, {0xFF102030u, 0xFFFFFFFFu}};
+    h.SetIcon(id, icon);
+    QImage shown = win->windowIcon().pixmap(QSize(2, 1)).toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(0, 0), 0xFF102030u);
 }
 
 TEST_F(QtHostTest, ClicksCloseBoxAndMenuCommandsBecomeEvents) {
