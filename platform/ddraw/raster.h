@@ -24,6 +24,10 @@ struct Texture {
     const std::uint32_t* keep = nullptr;
     bool alphaMarksKey = false;
     bool opaque = false;  // every texel's alpha is 255 (keyed texels aside)
+    // With alphaMarksKey: the runs of drawn texels, row y's being pairs (first, count)
+    // runs[2 * r], runs[2 * r + 1] for r from runStart[y] to runStart[y + 1]. May be null.
+    const std::uint32_t* runStart = nullptr;
+    const std::int32_t* runs = nullptr;
     int width = 0, height = 0;
 };
 
@@ -50,6 +54,12 @@ struct Vertex {
 // Draws the triangle in either winding. Triangles reaching beyond 2^20 pixels from the
 // origin, or with coordinates that are not finite, are not drawn.
 void DrawTriangle(const Target& target, const Vertex& a, const Vertex& b, const Vertex& c, const Shading& shading);
+
+// Draws the two triangles of a strip of four vertices in one pass when they form a
+// rectangle aligned with the axes whose texture coordinates follow x and y alone (a
+// screen quad, or an unrotated world quad facing the camera); the pixels are those the
+// two triangles would give. False, with nothing drawn, when the strip is not such a one.
+bool DrawRectangle(const Target& target, const Vertex* strip, const Shading& shading);
 
 // Number of pixels the triangle covers inside the target (for measuring).
 long long CoveredPixels(const Target& target, const Vertex& a, const Vertex& b, const Vertex& c);

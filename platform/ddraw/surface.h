@@ -49,6 +49,8 @@ private:
     bool texelsValid_[2] = {false, false};
     std::vector<std::uint32_t> texels_[2];
     std::vector<std::uint32_t> keep_;
+    std::vector<std::uint32_t> runStart_;
+    std::vector<std::int32_t> runs_;
     raster::Texture texture_[2];
 };
 

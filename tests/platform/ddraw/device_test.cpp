@@ -111,6 +111,30 @@ TEST_F(DeviceTest, PixelCentresOnIntegersAndTheTopLeftRule) {
     FillTarget(0);
     Quad(15, 25, 10, 20, 0xFFFFFFFF);
     EXPECT_EQ(CountNot(0), 25);
+    // Listed across rather than down, the same rectangle goes through the triangle set-up.
+    FillTarget(0);
+    TL across[4] = {{10, 20, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                    {15, 20, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                    {10, 25, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                    {15, 25, 0, 1, 0xFFFFFFFF, 0, 0, 0}};
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTL, across, 4, 0);
+    device->EndScene();
+    EXPECT_EQ(CountNot(0), 25);
+    EXPECT_EQ(Pixel(10, 20), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(14, 24), 0xFFFFFFu);
+    // A lone triangle: centres on its top and left edges are in, those on the others out.
+    FillTarget(0);
+    TL triangle[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                      {4, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                      {0, 4, 0, 1, 0xFFFFFFFF, 0, 0, 0}};
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTL, triangle, 3, 0);
+    device->EndScene();
+    // Rows 0..3 hold 4, 3, 2, 1 pixels: (x, y) with x + y < 4.
+    EXPECT_EQ(CountNot(0), 10);
+    EXPECT_EQ(Pixel(3, 0), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(2, 2), 0u);
 }
 
 TEST_F(DeviceTest, OneTexelPerPixelAcrossTheWholeFrame) {
