@@ -544,6 +544,39 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
         return true;
     }
     const int W = tex->width, H = tex->height;
+    const std::uint32_t* texelBase = tex->texels;
+    // A texture drawn again and again with the same flat colour (the glow copies) is put
+    // through the colour stage once; the alpha that follows from it is constant. The top
+    // byte of each texel is left as it was, so keyed texels stay marked.
+    if (tex->modulated && !st.identity && st.opaque && !tex->keep &&
+        (st.blend == Stages::Blend::Off || st.blend == Stages::Blend::Add || st.blend == Stages::Blend::Over)) {
+        ModulatedTexels& m = *tex->modulated;
+        int op = int(sh.colorOp) * 8 + int(sh.alphaOp);
+        if (m.diffuse == sh.diffuse && m.op == op) {
+            ++m.uses;
+        } else {
+            m.diffuse = sh.diffuse, m.op = op, m.uses = 1, m.built = false;
+        }
+        if (m.uses >= 2) {
+            std::size_t count = std::size_t(W) * H;
+            if (!m.built) {
+                m.texels.assign(tex->texels, tex->texels + count);
+                Stages colour = st;
+                colour.blend = Stages::Blend::Off;
+                for (std::size_t at = 0; at < count; at += kChunk) {
+                    int c = int(std::min<std::size_t>(kChunk, count - at));
+                    std::uint32_t opaque[kChunk];
+                    for (int i = 0; i < c; ++i) opaque[i] = tex->texels[at + i] | 0xFF000000u;
+                    ShadeSpan(colour, opaque, nullptr, false, m.texels.data() + at, c);
+                    for (int i = 0; i < c; ++i)
+                        m.texels[at + i] = (m.texels[at + i] & 0x00FFFFFFu) | (tex->texels[at + i] & 0xFF000000u);
+                }
+                m.built = true;
+            }
+            texelBase = m.texels.data();
+            st.identity = true;
+        }
+    }
     // U follows x alone and V follows y alone.
     double dUdx = (double(v[2].u) - v[0].u) * W / (double(v[2].x) - v[0].x);
     double dVdy = (double(v[1].v) - v[0].v) * H / (double(v[1].y) - v[0].y);
@@ -557,13 +590,35 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
     for (int i = 0; i < n; ++i, uf += du) columns[std::size_t(i)] = ClampIndex(uf >> 32, W);
     // One texel per pixel when the columns run on without a gap or a repeat.
     bool direct = columns[std::size_t(n - 1)] - columns[0] == n - 1 && du > 0 && du < std::int64_t(2 * kFixedOne);
+    // Otherwise, runs of consecutive columns (a picture scaled by nearly 1 has few) are
+    // read where they lie, when they are long enough to be worth it.
+    static std::vector<int> segments;  // start, count
+    segments.clear();
+    if (!direct) {
+        for (int i = 0; i < n;) {
+            int from = i++;
+            while (i < n && columns[std::size_t(i)] == columns[std::size_t(i - 1)] + 1) ++i;
+            segments.push_back(from);
+            segments.push_back(i - from);
+        }
+        if (int(segments.size() / 2) * 16 > n) segments.clear();
+    }
     std::uint32_t texels[kChunk];
     std::uint32_t keeps[kChunk];
     for (int y = y0; y <= y1; ++y) {
         std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
         int ty = ClampIndex(std::floor(double(v[0].v) * H + (y - double(v[0].y)) * dVdy + kTexelBias), H);
-        const std::uint32_t* trow = tex->texels + std::size_t(ty) * W;
+        const std::uint32_t* trow = texelBase + std::size_t(ty) * W;
         const std::uint32_t* krow = tex->keep ? tex->keep + std::size_t(ty) * W : nullptr;
+        if (!segments.empty()) {
+            for (std::size_t g = 0; g < segments.size(); g += 2) {
+                int at = segments[g], count = segments[g + 1], c0 = columns[std::size_t(at)];
+                for (int x = 0; x < count; x += kChunk)
+                    ShadeSpan(st, trow + c0 + x, krow ? krow + c0 + x : nullptr, tex->alphaMarksKey, row + x0 + at + x,
+                              std::min(kChunk, count - x));
+            }
+            continue;
+        }
         if (direct && tex->runStart && tex->alphaMarksKey) {
             // Only the runs of texels that are drawn: keyed ones cost nothing.
             int first = columns[0], last = columns[std::size_t(n - 1)];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace raster {
 
@@ -14,6 +15,16 @@ struct Target {
     std::uint32_t* pixels = nullptr;
     int width = 0, height = 0;
     int pitchPixels = 0;
+};
+
+// Texels already put through the colour and alpha stages for one flat colour, kept by
+// the texture's owner between draws; the rasteriser fills and uses it.
+struct ModulatedTexels {
+    std::uint32_t diffuse = 0;
+    int op = -1;        // the stages' identity, -1 while empty
+    int uses = 0;       // consecutive draws with this colour
+    bool built = false;
+    std::vector<std::uint32_t> texels;
 };
 
 // Texels as 0xAARRGGBB, rows of width texels. When alphaMarksKey is set, a texel whose
@@ -28,6 +39,7 @@ struct Texture {
     // runs[2 * r], runs[2 * r + 1] for r from runStart[y] to runStart[y + 1]. May be null.
     const std::uint32_t* runStart = nullptr;
     const std::int32_t* runs = nullptr;
+    ModulatedTexels* modulated = nullptr;  // may be null
     int width = 0, height = 0;
 };
 
