@@ -140,14 +140,22 @@ void Melody(MidiTrack& t, int ch, const std::vector<Chord>& chords, int beatsPer
             }
             bool strong = beat == 0 || (beatsPerBar == 4 && beat == 2);
             bool last = cadence && k + 1 == rhythm.size();
+            // Passing notes come from the scale, but never a semitone against the chord: the
+            // pieces stay calm.
             std::vector<int> candidates;
             for (int p = s.low; p <= s.high; ++p) {
                 int pc = p % 12;
-                bool chordTone = pc == c.bass % 12;
-                for (int tone : c.tones) chordTone = chordTone || tone % 12 == pc;
+                bool chordTone = pc == c.bass % 12, rubs = false;
+                for (int tone : c.tones) {
+                    int gap = (tone - pc + 12) % 12;
+                    chordTone = chordTone || gap == 0;
+                    rubs = rubs || gap == 1 || gap == 11;
+                }
+                int bassGap = (c.bass - pc + 12) % 12;
+                rubs = rubs || bassGap == 1 || bassGap == 11;
                 bool inScale = false;
                 for (int q : s.scale) inScale = inScale || q == pc;
-                if ((strong || last) ? chordTone : inScale) candidates.push_back(p);
+                if ((strong || last) ? chordTone : chordTone || (inScale && !rubs)) candidates.push_back(p);
             }
             double total = 0;
             std::vector<double> weight;
