@@ -1,5 +1,6 @@
 // The five pieces of music, composed from chord plans, arpeggio figures and a melody walker.
 #include "content/audio.h"
+#include "content/exact_math.h"
 #include "content/prng.h"
 #include "content/smf.h"
 
@@ -93,6 +94,17 @@ void Pads(MidiTrack& t, int ch, const std::vector<Chord>& chords, std::uint32_t 
             int level = kLift + velocity - (withBass && i == 0 ? 0 : 6);
             t.Note(std::uint32_t(b) * bar, std::uint32_t(length) * bar, ch, v[i], level);
         }
+    }
+}
+
+// Slow breathing of a sustained voice: expression rises and falls back over every four bars,
+// starting and ending each phrase at the same level so that the loop meets itself.
+void Swell(MidiTrack& t, int ch, int bars, std::uint32_t bar, int low, int high) {
+    const std::uint32_t phrase = 4 * bar, step = kQuarter / 2;
+    for (std::uint32_t at = 0; at < std::uint32_t(bars) * bar; at += step) {
+        double u = double(at % phrase) / phrase;
+        double level = low + (high - low) * (0.5 - 0.5 * Cos(2 * kPi * u));
+        t.Control(at, ch, 11, int(level + 0.5));
     }
 }
 
@@ -210,6 +222,7 @@ Piece TitleTheme() {
     SetUp(p.tracks[3], {2, 48, 86, 64, 110, 40}, "Strings");
     Arpeggio(p.tracks[1], 0, chords, bar, kQuarter / 2, {0, 1, 2, 3, 4, 3, 2, 1}, 44, rng, 3 * kQuarter);
     Pads(p.tracks[3], 2, chords, bar, 46, true);
+    Swell(p.tracks[3], 2, int(chords.size()), bar, 90, 120);
     MelodyStyle style{{2, 4, 5, 7, 9, 10, 0}, Pitch("D5"), Pitch("D6"), Pitch("A5"),
                       {{2, 1, 1}, {1.5, 0.5, 2}, {1, 1, 2}, {3, 1}, {2, 2}},
                       {{4}, {2, 2}, {3, -1}},
@@ -257,6 +270,7 @@ Piece Drone() {
     SetUp(p.tracks[2], {1, 94, 72, 40, 120, 80}, "Halo");
     SetUp(p.tracks[3], {2, 75, 96, 80, 110, 30}, "Pan flute");
     Pads(p.tracks[1], 0, chords, bar, 50, true);
+    Swell(p.tracks[1], 0, int(chords.size()), bar, 92, 127);
     // Swells every other bar, high and thin.
     for (size_t b = 1; b < chords.size(); b += 2)
         for (int tone : chords[b].tones) p.tracks[2].Note(std::uint32_t(b) * bar, bar, 1, tone + 12, kLift + 36);
@@ -284,6 +298,7 @@ Piece Chorale() {
     SetUp(p.tracks[2], {1, 53, 92, 76, 120, 40}, "Voices");
     SetUp(p.tracks[3], {2, 8, 86, 90, 110, 30}, "Celesta");
     Pads(p.tracks[1], 0, chords, bar, 52, true);
+    Swell(p.tracks[1], 0, int(chords.size()), bar, 96, 127);
     MelodyStyle style{{5, 7, 9, 10, 0, 2, 4}, Pitch("C5"), Pitch("C6"), Pitch("F5"),
                       {{2, 2}, {4}, {3, 1}, {2, 1, 1}},
                       {{4}, {2, 2}},
