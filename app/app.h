@@ -16,12 +16,29 @@ struct AppState {
 
 extern AppState app;
 
+// The objects of static storage that live for the whole process, made in this order
+// before the entry point and destroyed in the reverse order after it.
+struct CSoundBank;
+class CSystemInfo;
+class CMidiPlayer;
+extern CSoundBank soundBank;
+extern CSystemInfo systemInfo;
+extern CMidiPlayer midiPlayer;
+
 constexpr DWORD frameWidth = 300;
 constexpr DWORD frameHeight = 300;
 extern const std::uint32_t frameRate;  // only the low 8 bits are used
 
+// The start-up values taken before the entry point: the start times of the vision,
+// music and whisper timers, then the first whisper delay from the still unseeded generator. A host
+// calls it once its clock is in place, before WinMain.
+void TakeStartupValues();
+
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 bool InitApp(HINSTANCE instance);
+// WinMain's message and frame loop: messages while there are any, else one frame when
+// the pacer grants it. Returns the quit message's wParam.
+int MessageLoop();
 bool IsFrameDue();
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ReleaseAll();

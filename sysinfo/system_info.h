@@ -2,6 +2,9 @@
 // gathered once before the entry point; and the processor clock measurement.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "platform/win32/sysinfo.h"
 
 class CSystemInfo {
@@ -24,3 +27,21 @@ bool HasTimeStampCounter();
 DWORD MeasureCpuMhz();
 
 extern CSystemInfo systemInfo;
+
+namespace sysinfo {
+
+struct CpuidRegisters {
+    std::uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+
+// The processor instructions the record and the measurement use: the test of EFLAGS'
+// ID bit, CPUID and RDTSC. The real processor's unless a test puts its own in place.
+struct Processor {
+    std::function<bool()> hasCpuid;
+    std::function<CpuidRegisters(std::uint32_t function)> cpuid;
+    std::function<std::uint64_t()> readTimeStampCounter;
+};
+const Processor& RealProcessor();
+void SetProcessor(const Processor* processor);  // null puts the real one back
+
+}  // namespace sysinfo

@@ -15,6 +15,13 @@ constexpr DWORD DSBCAPS_CTRLFREQUENCY = 0x20;
 constexpr DWORD DSBCAPS_CTRLPAN = 0x40;
 constexpr DWORD DSBCAPS_CTRLVOLUME = 0x80;
 constexpr DWORD DSBLOCK_FROMWRITECURSOR = 0x1;
+constexpr DWORD DSBPLAY_LOOPING = 0x1;
+constexpr LONG DSBVOLUME_MIN = -10000;
+constexpr LONG DSBVOLUME_MAX = 0;
+constexpr DWORD DSBSIZE_MIN = 4;
+constexpr DWORD DSBSIZE_MAX = 0x0FFFFFFF;
+constexpr DWORD DSBFREQUENCY_MIN = 100;
+constexpr DWORD DSBFREQUENCY_MAX = 200000;
 constexpr WORD WAVE_FORMAT_PCM = 1;
 
 struct WAVEFORMATEX {
@@ -78,3 +85,10 @@ struct IDirectSound8 : IUnknown {
 };
 
 HRESULT DirectSoundCreate8(const GUID* device, IDirectSound8** out, IUnknown* outer);
+
+namespace dsound {
+// Test hook: while not DS_OK, DirectSoundCreate8 fails with this result and creates nothing.
+void SetCreateFailureForTesting(HRESULT result);
+// Test hook: the next count buffer locks report DSERR_BUFFERLOST (Restore does not clear it).
+void LoseLocksForTesting(int count);
+}  // namespace dsound

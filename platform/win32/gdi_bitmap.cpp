@@ -117,7 +117,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
     UINT rows = std::min<UINT>(lines, UINT(height) - start);
     rows = std::min<UINT>(rows, UINT(src.height));
     const bool sameFormat = src.format == dst.pixels.format && src.paletteSize == dst.paletteSize &&
-                            std::memcmp(palette.data(), dst.palette, palette.size() * 4) == 0;
+                            (palette.empty() || std::memcmp(palette.data(), dst.palette, palette.size() * 4) == 0);
     const auto* in = static_cast<const std::uint8_t*>(bits);
     for (UINT r = 0; r < rows; ++r) {
         // Packed rows and scan lines are both counted from the bottom.

@@ -11,6 +11,14 @@ struct OSVERSIONINFOA {
     DWORD dwPlatformId;
     CHAR szCSDVersion[128];
 };
+// Platform ids: the original platform's three, and this system's own, which none of the
+// original's names fits.
+constexpr DWORD VER_PLATFORM_WIN32s = 0;
+constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+constexpr DWORD VER_PLATFORM_LINUX = 0x100;
+// Describes the running system (platform VER_PLATFORM_LINUX, the kernel's version, the
+// distribution's name); FALSE unless the size field is 148.
 BOOL GetVersionExA(OSVERSIONINFOA* info);
 
 // Counts are 64-bit on this platform, so totals above 4 GB are shown as they are.
@@ -24,8 +32,10 @@ struct MEMORYSTATUS {
     std::uint64_t dwTotalVirtual;
     std::uint64_t dwAvailVirtual;
 };
+// Physical memory and swap from the kernel, the address space of this process.
 void GlobalMemoryStatus(MEMORYSTATUS* status);
 
+// Modules from the table of what the substitute provides (platform/win32/module.h).
 using FARPROC = void (*)();
 HMODULE LoadLibraryA(LPCSTR name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);

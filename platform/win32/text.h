@@ -6,5 +6,7 @@
 int SetBkMode(HDC dc, int mode);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 // Draws length bytes of Shift-JIS text with the top-left corner of its cell at (x, y),
-// in the context's default font: a Japanese gothic face, 16 pixels to the em.
+// in the context's default font: a Japanese gothic face, 16 pixels to the em. The cell's
+// baseline lies the face's Windows ascent below y (14 pixels for IPAGothic); a full-width
+// character advances 16 pixels. Bytes that are not code page 932 draw "・".
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);

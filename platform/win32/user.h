@@ -26,6 +26,11 @@ constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT SIZE_RESTORED = 0;
 constexpr UINT SIZE_MINIMIZED = 1;
 constexpr UINT SIZE_MAXIMIZED = 2;
+constexpr WPARAM MK_LBUTTON = 0x0001;
+
+constexpr LPARAM MAKELPARAM(int low, int high) {
+    return LPARAM(DWORD(WORD(low)) | (DWORD(WORD(high)) << 16));
+}
 
 struct MSG {
     HWND hwnd;
@@ -85,6 +90,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 BOOL DestroyWindow(HWND window);
 constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
 BOOL ShowWindow(HWND window, int command);
 BOOL UpdateWindow(HWND window);

@@ -61,7 +61,8 @@ void HeadlessHost::UpdateClientFromOuter(WindowRecord& w) {
 }
 
 void HeadlessHost::PollEvents(std::vector<host::Event>& out) {
-    Log("PollEvents");
+    // Not logged: the program polls without pause.
+    if (onPoll) onPoll();
     while (!events_.empty()) {
         out.push_back(events_.front());
         events_.pop_front();

@@ -1,0 +1,33 @@
+// The message and frame loop, and the frame pacer.
+#include "app/app.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/user.h"
+#include "scene/scene_state.h"
+
+int MessageLoop() {
+    MSG msg;
+    for (;;) {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return int(msg.wParam);
+            // No frame in this turn: a burst of messages holds the next frame back.
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        } else if (IsFrameDue()) {
+            SceneFrame();
+        }
+    }
+}
+
+bool IsFrameDue() {
+    if (!app.pacerStarted) {
+        app.pacerStarted = 1;
+        app.lastFrameMs = timeGetTime();
+    }
+    // 16 ms for 60, not 16.67: integer division.
+    const std::uint32_t interval = 1000u / (frameRate & 0xFFu);
+    std::uint32_t now = timeGetTime();
+    if (now - app.lastFrameMs < interval) return false;
+    // Counted from the grant, not from where the frame should have been: no catching up.
+    app.lastFrameMs = now;
+    return true;
+}

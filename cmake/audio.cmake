@@ -1,0 +1,15 @@
+# Audio: benchmark and fuzz targets.
+if(TARGET benchmark::benchmark AND EXISTS ${CMAKE_SOURCE_DIR}/bench/audio_bench.cpp)
+  add_executable(audio_bench bench/audio_bench.cpp)
+  target_link_libraries(audio_bench PRIVATE sorvane_host_headless benchmark::benchmark)
+endif()
+
+if(SORVANE_FUZZ)
+  foreach(target wave_fuzz midi_fuzz)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/fuzz/${target}.cpp)
+      add_executable(${target} fuzz/${target}.cpp)
+      target_link_libraries(${target} PRIVATE sorvane_host_headless)
+      target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    endif()
+  endforeach()
+endif()

@@ -1,0 +1,74 @@
+// The loader: reads a Standard MIDI File named by a DMUS_OBJECTDESC into a segment.
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "platform/dmusic/dmusic.h"
+#include "platform/dmusic/segment.h"
+#include "platform/win32/com_object.h"
+#include "platform/win32/paths.h"
+
+namespace dmusic {
+namespace {
+
+// The record's size on the original platform, whose pointers are 32 bits wide.
+constexpr DWORD kOriginalDescSize = 848;
+// Far beyond any piece of music; a larger file is not read.
+constexpr long kMaxFile = 16 << 20;
+
+bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return false;
+    long size = std::ftell(f.get());
+    if (size < 0 || size > kMaxFile || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
+    out.resize(std::size_t(size));
+    return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
+}
+
+class Loader : public win32::ComObject<IDirectMusicLoader> {
+public:
+    HRESULT GetObject(DMUS_OBJECTDESC* desc, REFIID iid, void** out) override {
+        if (!desc || !out) return E_POINTER;
+        *out = nullptr;
+        if (desc->dwSize != kOriginalDescSize && desc->dwSize != sizeof(DMUS_OBJECTDESC)) return E_INVALIDARG;
+        constexpr DWORD kNeeded = DMUS_OBJ_CLASS | DMUS_OBJ_FILENAME;
+        if ((desc->dwValidData & kNeeded) != kNeeded || (desc->dwValidData & ~(kNeeded | DMUS_OBJ_FULLPATH)))
+            return E_NOTIMPL;
+        if (!(desc->guidClass == CLSID_DirectMusicSegment)) return E_NOTIMPL;
+        std::u16string name;
+        for (int i = 0;; ++i) {
+            if (i == DMUS_MAX_FILENAME) return E_INVALIDARG;  // no terminator inside the field
+            if (!desc->wszFileName[i]) break;
+            name += desc->wszFileName[i];
+        }
+        // A relative name is taken from the working directory: no search directory is set.
+        std::vector<unsigned char> file;
+        if (name.empty() || !ReadFile(win32::HostPath(name.c_str()), file)) return E_FAIL;
+        if (!IsStandardMidiFile(file.data(), file.size())) return E_FAIL;
+        auto* segment = new (std::nothrow) Segment(std::move(file));
+        if (!segment) return E_OUTOFMEMORY;
+        HRESULT hr = segment->QueryInterface(iid, out);
+        segment->Release();
+        return hr;
+    }
+
+protected:
+    void* Answer(REFIID iid) override {
+        return iid == IID_IUnknown || iid == IID_IDirectMusicLoader ? static_cast<IDirectMusicLoader*>(this)
+                                                                    : nullptr;
+    }
+};
+
+}  // namespace
+
+HRESULT CreateLoader(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    auto* loader = new (std::nothrow) Loader;
+    if (!loader) return E_OUTOFMEMORY;
+    HRESULT hr = loader->QueryInterface(iid, out);
+    loader->Release();
+    return hr;
+}
+
+}  // namespace dmusic

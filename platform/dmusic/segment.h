@@ -1,0 +1,31 @@
+// A segment: the bytes of one Standard MIDI File and how often it repeats.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/dmusic/dmusic.h"
+#include "platform/win32/com_object.h"
+
+namespace dmusic {
+
+class Segment : public win32::ComObject<IDirectMusicSegment2> {
+public:
+    explicit Segment(std::vector<unsigned char> file) : file_(std::move(file)) {}
+
+    HRESULT SetParam(REFGUID type, DWORD groupBits, DWORD index, MUSIC_TIME time, void* param) override;
+    HRESULT SetRepeats(DWORD repeats) override;
+
+    const std::vector<unsigned char>& File() const { return file_; }
+    // Passes for the player: -1 without end, otherwise the first pass and the repeats.
+    int Passes() const;
+
+protected:
+    void* Answer(REFIID iid) override;
+
+private:
+    std::vector<unsigned char> file_;
+    DWORD repeats_ = 0;
+};
+
+}  // namespace dmusic

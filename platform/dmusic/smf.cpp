@@ -1,0 +1,94 @@
+// Standard MIDI File check: the header, every track chunk and every event inside it, so
+// that nothing malformed reaches the synthesizer's own parser.
+#include "platform/dmusic/dmusic.h"
+
+namespace dmusic {
+namespace {
+
+DWORD Be32(const BYTE* p) { return DWORD(p[0]) << 24 | DWORD(p[1]) << 16 | DWORD(p[2]) << 8 | DWORD(p[3]); }
+WORD Be16(const BYTE* p) { return WORD(p[0] << 8 | p[1]); }
+
+// A variable-length quantity of at most four bytes.
+bool ReadVarLen(const BYTE* p, std::size_t end, std::size_t& at, DWORD& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (at >= end) return false;
+        BYTE b = p[at++];
+        value = (value << 7) | (b & 0x7F);
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+bool TrackParses(const BYTE* p, std::size_t at, std::size_t end) {
+    BYTE running = 0;  // channel status in effect; system and meta events cancel it
+    while (at < end) {
+        DWORD delta;
+        if (!ReadVarLen(p, end, at, delta)) return false;
+        if (at >= end) return false;
+        BYTE status = p[at];
+        if (status & 0x80) {
+            ++at;
+        } else {
+            if (!running) return false;
+            status = running;
+        }
+        if (status < 0xF0) {
+            running = status;
+            int data = (status & 0xE0) == 0xC0 ? 1 : 2;
+            if (end - at < std::size_t(data)) return false;
+            for (int i = 0; i < data; ++i)
+                if (p[at + std::size_t(i)] & 0x80) return false;
+            at += std::size_t(data);
+            continue;
+        }
+        running = 0;
+        if (status == 0xF0 || status == 0xF7) {
+            DWORD length;
+            if (!ReadVarLen(p, end, at, length) || length > end - at) return false;
+            at += length;
+        } else if (status == 0xFF) {
+            if (at >= end) return false;
+            BYTE type = p[at++];
+            DWORD length;
+            if (!ReadVarLen(p, end, at, length) || length > end - at) return false;
+            // Lengths the synthesizer's parser insists on.
+            if ((type == 0x51 && length != 3) || (type == 0x58 && length != 4) || (type == 0x59 && length != 2) ||
+                (type == 0x2F && length != 0))
+                return false;
+            if (type == 0x51 && (p[at] | p[at + 1] | p[at + 2]) == 0) return false;  // tempo zero
+            at += length;
+            if (type == 0x2F) return true;
+        } else {
+            return false;  // real-time and common messages do not belong in a file
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsStandardMidiFile(const BYTE* bytes, std::size_t size) {
+    if (!bytes || size < 14 || std::memcmp(bytes, "MThd", 4) != 0 || Be32(bytes + 4) != 6) return false;
+    WORD format = Be16(bytes + 8);
+    WORD tracks = Be16(bytes + 10);
+    WORD division = Be16(bytes + 12);
+    // SMPTE divisions and more than 255 tracks are beyond what the synthesizer reads right.
+    if (format > 2 || tracks == 0 || tracks > 255 || (format == 0 && tracks != 1) || division == 0 ||
+        (division & 0x8000))
+        return false;
+    std::size_t at = 14;
+    int found = 0;
+    while (found < tracks) {
+        if (size - at < 8) return false;
+        DWORD length = Be32(bytes + at + 4);
+        if (length > size - at - 8) return false;
+        // Only track chunks: the synthesizer's reader takes the next chunk for a track.
+        if (std::memcmp(bytes + at, "MTrk", 4) != 0 || !TrackParses(bytes, at + 8, at + 8 + length)) return false;
+        ++found;
+        at += 8 + std::size_t(length);
+    }
+    return true;
+}
+
+}  // namespace dmusic

@@ -1,0 +1,128 @@
+// FluidSynth behind the default port, rendered without an audio driver: the player is timed
+// by the samples rendered, so the music follows the mixer exactly.
+#include "platform/dmusic/synth.h"
+
+#include <fluidsynth.h>
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "platform/dmusic/dmusic.h"
+
+namespace dmusic {
+namespace {
+
+const char* soundFontOverride = nullptr;
+std::string soundFontOverrideValue;
+// Never destroyed: static players may give their synth back during exit.
+std::unique_ptr<Synth>& Idle() {
+    static auto* kept = new std::unique_ptr<Synth>;
+    return *kept;
+}
+
+// Where Debian and other distributions install General MIDI soundfonts.
+constexpr const char* kSoundFonts[] = {
+    "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/soundfonts/default.sf2",
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",   "/usr/share/soundfonts/TimGM6mb.sf2",
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/soundfonts/FluidR3_GM.sf2",
+};
+
+bool IsFile(const char* path) {
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void Quiet() {
+    // The game logs nothing; the synthesizer's messages would go to the terminal.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+    });
+}
+
+}  // namespace
+
+void SetSoundFontForTesting(const char* path) {
+    soundFontOverride = path ? (soundFontOverrideValue = path).c_str() : nullptr;
+    Synth::DropIdle();
+}
+
+std::string SoundFontPath() {
+    if (soundFontOverride) return IsFile(soundFontOverride) ? soundFontOverride : "";
+    for (const char* path : kSoundFonts)
+        if (IsFile(path)) return path;
+    return "";
+}
+
+std::unique_ptr<Synth> Synth::Load() {
+    std::string font = SoundFontPath();
+    if (font.empty()) return nullptr;
+    Quiet();
+    std::unique_ptr<Synth> s(new Synth);
+    s->settings_ = new_fluid_settings();
+    if (!s->settings_) return nullptr;
+    fluid_settings_setnum(s->settings_, "synth.sample-rate", kRate);
+    fluid_settings_setstr(s->settings_, "player.timing-source", "sample");
+    // A reset between repeats would cut the loop's seam.
+    fluid_settings_setint(s->settings_, "player.reset-synth", 0);
+    s->synth_ = new_fluid_synth(s->settings_);
+    if (!s->synth_ || fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) return nullptr;
+    return s;
+}
+
+std::unique_ptr<Synth> Synth::Take() {
+    if (Idle()) return std::move(Idle());
+    return Load();
+}
+
+void Synth::Give(std::unique_ptr<Synth> synth) {
+    if (!synth) return;
+    synth->StopAll();
+    if (!Idle()) Idle() = std::move(synth);
+}
+
+void Synth::DropIdle() { Idle().reset(); }
+
+Synth::~Synth() {
+    if (player_) delete_fluid_player(player_);
+    if (synth_) delete_fluid_synth(synth_);
+    if (settings_) delete_fluid_settings(settings_);
+}
+
+bool Synth::Play(const std::vector<unsigned char>& file, int passes) {
+    StopAll();
+    player_ = new_fluid_player(synth_);
+    if (!player_) return false;
+    if (fluid_player_add_mem(player_, file.data(), file.size()) != FLUID_OK ||
+        fluid_player_set_loop(player_, passes) != FLUID_OK || fluid_player_play(player_) != FLUID_OK) {
+        delete_fluid_player(player_);
+        player_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void Synth::StopAll() {
+    if (player_) {
+        fluid_player_stop(player_);
+        // The mixer's lock is held: nothing renders while the player goes.
+        delete_fluid_player(player_);
+        player_ = nullptr;
+    }
+    // A system reset alone lets the sounding voices ring on (measured with 2.3.1), and one
+    // made in the same block as the sounds-off undoes it. So: cut every voice, render one
+    // block to carry out the cut (the rest of the block in progress goes with it), then
+    // reset programs, controllers and the reverb and chorus lines, and render one more block
+    // so that what comes out next is already silent.
+    fluid_synth_all_sounds_off(synth_, -1);
+    float discard[2 * 64];
+    fluid_synth_write_float(synth_, 64, discard, 0, 2, discard, 1, 2);
+    fluid_synth_system_reset(synth_);
+    fluid_synth_write_float(synth_, 64, discard, 0, 2, discard, 1, 2);
+}
+
+void Synth::Render(float* stereo, int frames) {
+    fluid_synth_write_float(synth_, frames, stereo, 0, 2, stereo, 1, 2);
+}
+
+}  // namespace dmusic

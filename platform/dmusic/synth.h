@@ -1,0 +1,49 @@
+// The default port's synthesizer: a FluidSynth synth with the General MIDI soundfont and a
+// MIDI file player, rendered by the mixer. Idle synths are kept so that a change of music
+// does not load the soundfont again.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/dsound/mixer.h"
+
+struct _fluid_hashtable_t;
+struct _fluid_synth_t;
+struct _fluid_player_t;
+
+namespace dmusic {
+
+class Synth : public dsound::Stream {
+public:
+    static constexpr int kRate = 44100;
+
+    // An idle synth, or a new one with the soundfont loaded; null when there is no soundfont
+    // or it can't be loaded.
+    static std::unique_ptr<Synth> Take();
+    // Silences the synth and keeps it for the next Take.
+    static void Give(std::unique_ptr<Synth> synth);
+    // Drops the kept synth (and with it the loaded soundfont).
+    static void DropIdle();
+    // A synth made and loaded afresh, not taken from the idle ones.
+    static std::unique_ptr<Synth> Load();
+
+    ~Synth() override;
+
+    // With the mixer's lock held. Plays the file from its beginning, passes times in all
+    // (-1 without end), replacing whatever played.
+    bool Play(const std::vector<unsigned char>& file, int passes);
+    // With the mixer's lock held. Every note and every tail ends now.
+    void StopAll();
+
+    int Rate() const override { return kRate; }
+    void Render(float* stereo, int frames) override;
+
+private:
+    Synth() = default;
+    _fluid_hashtable_t* settings_ = nullptr;
+    _fluid_synth_t* synth_ = nullptr;
+    _fluid_player_t* player_ = nullptr;
+};
+
+}  // namespace dmusic

@@ -1,0 +1,106 @@
+// The mixer engine: linear resampling of each voice and stream to the output rate.
+#include "platform/dsound/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dsound {
+
+Mixer& Mixer::Instance() {
+    static Mixer* mixer = new Mixer;  // never destroyed: the host may pull it until exit
+    return *mixer;
+}
+
+void Mixer::EnsureOutput() {
+    // Asking again is cheap for every host, and follows a test that installs a new host.
+    host::Current().StartAudio(this);
+}
+
+void Mixer::AddVoice(std::shared_ptr<Voice> voice) { voices_.push_back(std::move(voice)); }
+
+void Mixer::RemoveVoice(const Voice* voice) {
+    std::erase_if(voices_, [voice](const std::shared_ptr<Voice>& v) { return v.get() == voice; });
+}
+
+void Mixer::AddStream(Stream* stream) { streams_.push_back(StreamState{stream, {}, 0}); }
+
+void Mixer::RemoveStream(Stream* stream) {
+    std::erase_if(streams_, [stream](const StreamState& s) { return s.stream == stream; });
+}
+
+std::size_t Mixer::PlayingVoices() const {
+    return std::size_t(std::count_if(voices_.begin(), voices_.end(),
+                                     [](const std::shared_ptr<Voice>& v) { return v->playing; }));
+}
+
+void Mixer::Render(float* stereo, int frames, int sampleRate) {
+    if (frames <= 0) return;
+    std::fill(stereo, stereo + 2 * std::size_t(frames), 0.0f);
+    if (sampleRate <= 0) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& v : voices_)
+        if (v->playing) MixVoice(*v, stereo, frames, sampleRate);
+    for (auto& s : streams_) MixStream(s, stereo, frames, sampleRate);
+    for (std::size_t i = 0; i < 2 * std::size_t(frames); ++i) stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
+}
+
+void Mixer::MixVoice(Voice& v, float* out, int frames, int rate) {
+    const std::size_t n = v.Frames();
+    const double step = double(v.rate) / rate;
+    const float* s = v.samples.data();
+    for (int i = 0; i < frames; ++i) {
+        if (v.position >= double(n)) {
+            v.playing = false;
+            return;
+        }
+        std::size_t at = std::size_t(v.position);
+        float frac = float(v.position - double(at));
+        std::size_t next = at + 1 < n ? at + 1 : at;
+        float left, right;
+        if (v.channels == 2) {
+            left = s[2 * at] + (s[2 * next] - s[2 * at]) * frac;
+            right = s[2 * at + 1] + (s[2 * next + 1] - s[2 * at + 1]) * frac;
+        } else {
+            left = right = s[at] + (s[next] - s[at]) * frac;
+        }
+        out[2 * i] += left * v.gain;
+        out[2 * i + 1] += right * v.gain;
+        v.position += step;
+    }
+}
+
+void Mixer::MixStream(StreamState& st, float* out, int frames, int rate) {
+    const int sourceRate = st.stream->Rate();
+    if (sourceRate == rate) {
+        scratch_.resize(2 * std::size_t(frames));
+        st.stream->Render(scratch_.data(), frames);
+        for (std::size_t i = 0; i < scratch_.size(); ++i) out[i] += scratch_[i];
+        return;
+    }
+    // Other rates: keep enough source frames for the interpolation and pull more in blocks.
+    const double step = double(sourceRate) / rate;
+    constexpr int kBlock = 64;
+    for (int i = 0; i < frames; ++i) {
+        std::size_t at = std::size_t(st.phase);
+        while (at + 1 >= st.held.size() / 2) {
+            std::size_t old = st.held.size();
+            st.held.resize(old + 2 * kBlock);
+            st.stream->Render(st.held.data() + old, kBlock);
+        }
+        float frac = float(st.phase - double(at));
+        const float* a = st.held.data() + 2 * at;
+        out[2 * i] += a[0] + (a[2] - a[0]) * frac;
+        out[2 * i + 1] += a[1] + (a[3] - a[1]) * frac;
+        st.phase += step;
+    }
+    std::size_t used = std::size_t(st.phase);
+    st.held.erase(st.held.begin(), st.held.begin() + std::ptrdiff_t(2 * used));
+    st.phase -= double(used);
+}
+
+float GainOfVolume(long hundredthsOfDecibel) {
+    if (hundredthsOfDecibel <= -10000) return 0.0f;
+    return float(std::pow(10.0, double(hundredthsOfDecibel) / 2000.0));
+}
+
+}  // namespace dsound

@@ -1,0 +1,135 @@
+// The Qt host: clock, events, windows, presenting and the refresh wait.
+#include "platform/host/qt/qt_host.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <cerrno>
+#include <cmath>
+
+#include "platform/host/qt/qt_window.h"
+#include "platform/host/sdl/sdl_audio.h"
+
+namespace qt {
+
+namespace {
+std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+}  // namespace
+
+QtHost::QtHost() { clock_gettime(CLOCK_MONOTONIC, &epoch_); }
+
+QtHost::~QtHost() = default;
+
+std::uint32_t QtHost::NowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::uint32_t(std::uint64_t(t.tv_sec) * 1000u + std::uint64_t(t.tv_nsec) / 1000000u);
+}
+
+HostWindow* QtHost::Window(host::WindowId id) {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+void QtHost::PollEvents(std::vector<host::Event>& out) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Nothing returns to an event loop here, so deferred deletions are sent by hand.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    out.insert(out.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+}
+
+host::ScreenInfo QtHost::Screen() {
+    host::ScreenInfo s;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return s;
+    QSize size = screen->size() * screen->devicePixelRatio();
+    s.width = size.width();
+    s.height = size.height();
+    s.bitsPerPixel = screen->depth();
+    s.planes = 1;
+    s.refreshHz = int(std::lround(screen->refreshRate()));
+    return s;
+}
+
+host::WindowId QtHost::CreateWindow(const std::string& title) {
+    host::WindowId id = nextId_++;
+    windows_[id] = std::make_unique<HostWindow>(*this, id, QString::fromStdString(title));
+    return id;
+}
+
+void QtHost::DestroyWindow(host::WindowId id) {
+    auto it = windows_.find(id);
+    if (it == windows_.end()) return;
+    it->second->hide();
+    windows_.erase(it);
+    std::erase_if(pending_, [id](const host::Event& e) { return e.window == id; });
+}
+
+void QtHost::SetStyle(host::WindowId id, host::WindowStyle style) {
+    if (HostWindow* w = Window(id)) w->SetStyle(style);
+}
+
+void QtHost::SetMenu(host::WindowId id, const host::Menu* menu) {
+    if (HostWindow* w = Window(id)) w->SetMenu(menu);
+}
+
+void QtHost::SetIcon(host::WindowId id, const host::Icon& icon) {
+    HostWindow* w = Window(id);
+    if (!w || icon.width <= 0 || icon.height <= 0 || icon.argb.size() < std::size_t(icon.width) * icon.height) return;
+    QImage img(reinterpret_cast<const uchar*>(icon.argb.data()), icon.width, icon.height, icon.width * 4,
+               QImage::Format_ARGB32);
+    w->setWindowIcon(QIcon(QPixmap::fromImage(img.copy())));
+}
+
+void QtHost::SetOuterGeometry(host::WindowId id, int x, int y, int width, int height) {
+    if (HostWindow* w = Window(id)) w->SetOuterGeometry(x, y, width, height);
+}
+
+void QtHost::SetClientSize(host::WindowId id, int width, int height) {
+    if (HostWindow* w = Window(id)) w->SetClientSize(width, height);
+}
+
+void QtHost::GetClientSize(host::WindowId id, int& width, int& height) {
+    width = height = 0;
+    if (HostWindow* w = Window(id)) {
+        QSize s = w->ClientSize();
+        width = s.width();
+        height = s.height();
+    }
+}
+
+void QtHost::Show(host::WindowId id, bool visible) {
+    if (HostWindow* w = Window(id)) w->SetShown(visible);
+}
+
+void QtHost::Present(host::WindowId id, const host::Frame& frame) {
+    if (HostWindow* w = Window(id)) w->Present(frame);
+}
+
+void QtHost::WaitForVerticalBlank(host::WindowId id) {
+    double hz = 60.0;
+    if (HostWindow* w = Window(id); w && w->screen()) {
+        hz = w->screen()->refreshRate();
+    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+        hz = s->refreshRate();
+    }
+    if (!(hz >= 1.0 && hz <= 1000.0)) hz = 60.0;
+    // The refresh boundaries are a fixed grid from the host's start; sleep to the next one.
+    const std::int64_t period = std::int64_t(1e9 / hz);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::int64_t since = Nanoseconds(now) - Nanoseconds(epoch_);
+    std::int64_t next = Nanoseconds(epoch_) + (since / period + 1) * period;
+    timespec until{time_t(next / 1000000000), long(next % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+bool QtHost::StartAudio(host::AudioSource* source) { return sdl::StartAudio(source); }
+
+void QtHost::StopAudio() { sdl::StopAudio(); }
+
+}  // namespace qt

@@ -1,0 +1,55 @@
+// The Qt host: real top-level windows with a menu bar above the client area, frames
+// shown in the client area, real modal boxes and dialogs; audio through SDL2.
+#pragma once
+
+#include <ctime>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace qt {
+
+class HostWindow;
+
+// Needs a QApplication made with Qt::AA_DontUseNativeMenuBar set, on the calling thread.
+class QtHost : public host::Host {
+public:
+    QtHost();
+    ~QtHost() override;
+
+    std::uint32_t NowMs() override;
+    void PollEvents(std::vector<host::Event>& out) override;
+    host::ScreenInfo Screen() override;
+    host::WindowId CreateWindow(const std::string& title) override;
+    void DestroyWindow(host::WindowId) override;
+    void SetStyle(host::WindowId, host::WindowStyle) override;
+    void SetMenu(host::WindowId, const host::Menu* menu) override;
+    void SetIcon(host::WindowId, const host::Icon&) override;
+    void SetOuterGeometry(host::WindowId, int x, int y, int width, int height) override;
+    void SetClientSize(host::WindowId, int width, int height) override;
+    void GetClientSize(host::WindowId, int& width, int& height) override;
+    void Show(host::WindowId, bool visible) override;
+    void Present(host::WindowId, const host::Frame&) override;
+    void WaitForVerticalBlank(host::WindowId) override;
+    host::BoxAnswer MessageBox(host::WindowId owner, const std::string& text, const std::string& caption,
+                               host::BoxButtons, host::BoxIcon) override;
+    void RunDialog(host::WindowId owner, host::DialogModel& model) override;
+    bool StartAudio(host::AudioSource* source) override;
+    void StopAudio() override;
+
+    // The window's widget, for tests; null for an unknown id.
+    HostWindow* Window(host::WindowId id);
+
+    // Called by the windows: an event for the next PollEvents.
+    void Queue(const host::Event& event) { pending_.push_back(event); }
+
+private:
+    std::map<host::WindowId, std::unique_ptr<HostWindow>> windows_;
+    host::WindowId nextId_ = 1;
+    std::vector<host::Event> pending_;
+    timespec epoch_{};  // refresh boundaries are counted from here
+};
+
+}  // namespace qt

@@ -1,0 +1,138 @@
+// The Qt host's modal boxes and dialogs: nested event loops owned by the window.
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <vector>
+
+#include "platform/host/qt/qt_host.h"
+#include "platform/host/qt/qt_window.h"
+
+namespace qt {
+
+namespace {
+
+// A parent is given only when it is on the screen: a hidden owner would place the box
+// at its own empty corner.
+QWidget* Owner(QtHost& h, host::WindowId id) {
+    HostWindow* w = h.Window(id);
+    return w && w->isVisible() ? w : nullptr;
+}
+
+// A dialog with no close box; Escape asks the program with the cancel command, as the
+// original platform's dialogs do, instead of closing by itself.
+class ModelDialog : public QDialog {
+public:
+    ModelDialog(host::DialogModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        setWindowTitle(QString::fromStdString(model.title));
+        if (!model.fontFamily.empty()) {
+            QFont f(QString::fromStdString(model.fontFamily));
+            f.setPixelSize(model.fontPixelSize);
+            setFont(f);
+        }
+        // Group boxes first, so that what they frame lies above them.
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t i = 0; i < model.controls.size(); ++i) {
+                const host::DialogControl& c = model.controls[i];
+                bool group = c.kind == host::DialogControl::Kind::GroupBox;
+                if (group != (pass == 0)) continue;
+                widgets_.push_back({i, Make(c)});
+            }
+        setFixedSize(model.width, model.height);
+        Sync();
+    }
+
+    void reject() override { Command(kCancel); }
+
+private:
+    static constexpr int kCancel = 2;
+
+    QWidget* Make(const host::DialogControl& c) {
+        QString text = QString::fromStdString(c.text);
+        QWidget* w = nullptr;
+        switch (c.kind) {
+            case host::DialogControl::Kind::Label: w = new QLabel(text, this); break;
+            case host::DialogControl::Kind::ValueField: {
+                auto* field = new QLabel(text, this);
+                field->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+                w = field;
+                break;
+            }
+            case host::DialogControl::Kind::GroupBox: w = new QGroupBox(text, this); break;
+            case host::DialogControl::Kind::PushButton:
+            case host::DialogControl::Kind::DefaultPushButton: {
+                auto* button = new QPushButton(text, this);
+                bool isDefault = c.kind == host::DialogControl::Kind::DefaultPushButton;
+                button->setDefault(isDefault);
+                button->setAutoDefault(isDefault);
+                int id = c.id;
+                connect(button, &QPushButton::clicked, this, [this, id] { Command(id); });
+                w = button;
+                break;
+            }
+        }
+        w->setGeometry(c.x, c.y, c.width, c.height);
+        return w;
+    }
+
+    void Command(int id) {
+        if (model_.onCommand) model_.onCommand(id);
+        Sync();
+        if (model_.ended) accept();
+    }
+
+    // The program may change texts and enabled states while the dialog is open.
+    void Sync() {
+        for (auto [index, w] : widgets_) {
+            if (index >= model_.controls.size()) continue;
+            const host::DialogControl& c = model_.controls[index];
+            QString text = QString::fromStdString(c.text);
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                if (label->text() != text) label->setText(text);
+            } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+                if (button->text() != text) button->setText(text);
+            } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+                if (group->title() != text) group->setTitle(text);
+            }
+            w->setEnabled(c.enabled);
+        }
+    }
+
+    host::DialogModel& model_;
+    std::vector<std::pair<std::size_t, QWidget*>> widgets_;
+};
+
+}  // namespace
+
+host::BoxAnswer QtHost::MessageBox(host::WindowId owner, const std::string& text, const std::string& caption,
+                                   host::BoxButtons buttons, host::BoxIcon icon) {
+    QMessageBox box(Owner(*this, owner));
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    box.setIcon(icon == host::BoxIcon::Question ? QMessageBox::Question
+                : icon == host::BoxIcon::Error  ? QMessageBox::Critical
+                                                : QMessageBox::NoIcon);
+    if (buttons == host::BoxButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+    }
+    box.setWindowModality(Qt::ApplicationModal);
+    int result = box.exec();
+    if (buttons == host::BoxButtons::Ok) return host::BoxAnswer::Ok;
+    return result == QMessageBox::Yes ? host::BoxAnswer::Yes : host::BoxAnswer::No;
+}
+
+void QtHost::RunDialog(host::WindowId owner, host::DialogModel& model) {
+    ModelDialog dialog(model, Owner(*this, owner));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (model.ended) return;  // ended before it was shown
+    dialog.exec();
+}
+
+}  // namespace qt

@@ -1,0 +1,69 @@
+// One top-level window of the Qt host: an optional menu bar above a client area that
+// shows the last presented frame.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "platform/host/host.h"
+
+class QMenuBar;
+class QVBoxLayout;
+
+namespace qt {
+
+class QtHost;
+
+// The client area: shows the frame, scaled by nearest neighbour to its size.
+class ClientArea : public QWidget {
+public:
+    ClientArea(QtHost& host, host::WindowId id, QWidget* parent);
+    QImage frame;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QtHost& host_;
+    host::WindowId id_;
+};
+
+class HostWindow : public QWidget {
+public:
+    HostWindow(QtHost& host, host::WindowId id, const QString& title);
+
+    void SetStyle(host::WindowStyle style);
+    void SetMenu(const host::Menu* menu);
+    void SetOuterGeometry(int x, int y, int width, int height);
+    void SetClientSize(int width, int height);
+    void SetShown(bool shown);
+    void Present(const host::Frame& frame);
+
+    // Empty while minimised or unmapped.
+    QSize ClientSize() const;
+    ClientArea* Client() const { return client_; }
+    QMenuBar* MenuBar() const { return menuBar_; }
+    host::WindowStyle Style() const { return style_; }
+
+protected:
+    void closeEvent(QCloseEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    // Maps or unmaps the widget: shown and not empty.
+    void Apply();
+    int MenuBarHeight() const;
+
+    QtHost& host_;
+    host::WindowId id_;
+    QVBoxLayout* layout_;
+    QMenuBar* menuBar_ = nullptr;
+    ClientArea* client_;
+    host::WindowStyle style_ = host::WindowStyle::Popup;
+    bool shown_ = false;
+    int outerWidth_ = 0, outerHeight_ = 0;
+};
+
+}  // namespace qt

@@ -1,0 +1,67 @@
+// The audio device through SDL2: float stereo at 44.1 kHz, pulled from the source in SDL's
+// callback. A device that can't be opened means silence, never an error.
+#include "platform/host/sdl/sdl_audio.h"
+
+#include <SDL.h>
+
+namespace sdl {
+namespace {
+
+constexpr int kRate = 44100;
+SDL_AudioDeviceID device = 0;
+host::AudioSource* current = nullptr;
+bool failed = false;  // a device that failed once is not asked again
+
+void Pull(void*, Uint8* stream, int length) {
+    int frames = length / int(2 * sizeof(float));
+    if (current)
+        current->Render(reinterpret_cast<float*>(stream), frames, kRate);
+    else
+        SDL_memset(stream, 0, std::size_t(length));
+}
+
+}  // namespace
+
+bool StartAudio(host::AudioSource* source) {
+    if (device) {
+        SDL_LockAudioDevice(device);
+        current = source;
+        SDL_UnlockAudioDevice(device);
+        return true;
+    }
+    if (failed) return false;
+    // SDL_AUDIODRIVER is read by SDL itself when the subsystem starts.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        failed = true;
+        return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = Pull;
+    SDL_AudioSpec got{};
+    current = source;
+    // No changes allowed: SDL converts to whatever the device really takes.
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+    if (!device) {
+        current = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        failed = true;
+        return false;
+    }
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+void StopAudio() {
+    if (device) {
+        SDL_CloseAudioDevice(device);
+        device = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    current = nullptr;
+}
+
+}  // namespace sdl

@@ -1,0 +1,182 @@
+// DirectMusic conformance: the class table, the loader's request, the file check, and the
+// performance's hard stop.
+#include "platform/dmusic/dmusic.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/com.h"
+#include "tests/audio/audio_files.h"
+
+using namespace audiotest;
+
+namespace {
+
+class DirectMusicTest : public testing::Test {
+protected:
+    void SetUp() override { CoInitialize(nullptr); }
+    void TearDown() override { CoUninitialize(); }
+    template <class T>
+    T* Create(REFCLSID clsid, REFIID iid) {
+        void* out = nullptr;
+        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, iid, &out), S_OK);
+        return static_cast<T*>(out);
+    }
+    DMUS_OBJECTDESC Request(const char16_t* name) {
+        DMUS_OBJECTDESC d;
+        std::memset(&d, 0, sizeof d);
+        d.dwSize = 848;
+        d.dwValidData = DMUS_OBJ_CLASS | DMUS_OBJ_FILENAME;
+        d.guidClass = CLSID_DirectMusicSegment;
+        for (int i = 0; name[i]; ++i) d.wszFileName[i] = name[i];
+        return d;
+    }
+    ScratchDir dir;
+};
+
+TEST_F(DirectMusicTest, ClassTableAnswersTheIdentitiesInUse) {
+    auto* music = Create<IDirectMusic>(CLSID_DirectMusic, IID_IDirectMusic);
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->Release(), 0u);
+    auto* performance = Create<IDirectMusicPerformance2>(CLSID_DirectMusicPerformance, IID_IDirectMusicPerformance2);
+    ASSERT_NE(performance, nullptr);
+    EXPECT_EQ(performance->Release(), 0u);
+    auto* loader = Create<IDirectMusicLoader>(CLSID_DirectMusicLoader, IID_IDirectMusicLoader);
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->Release(), 0u);
+
+    void* out = &out;
+    EXPECT_EQ(CoCreateInstance(CLSID_DirectMusicSegment, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &out),
+              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(CoCreateInstance(CLSID_DirectMusic, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectMusicLoader, &out),
+              E_NOINTERFACE);
+    const std::vector<win32::ComClass> none;
+    win32::SetClassTableForTesting(&none);
+    EXPECT_EQ(CoCreateInstance(CLSID_DirectMusic, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectMusic, &out),
+              REGDB_E_CLASSNOTREG);
+    win32::SetClassTableForTesting(nullptr);
+    CoUninitialize();
+    EXPECT_LT(CoCreateInstance(CLSID_DirectMusic, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectMusic, &out), 0)
+        << "COM not started";
+    CoInitialize(nullptr);
+}
+
+TEST_F(DirectMusicTest, LoaderReadsARelativeWidePathAndRefusesOtherRequests) {
+    dir.Write("data/KBL2.mid", ShortPiece());
+    auto* loader = Create<IDirectMusicLoader>(CLSID_DirectMusicLoader, IID_IDirectMusicLoader);
+    IDirectMusicSegment2* segment = nullptr;
+    DMUS_OBJECTDESC d = Request(u"data\\KBL2.mid");
+    ASSERT_EQ(loader->GetObject(&d, IID_IDirectMusicSegment2, reinterpret_cast<void**>(&segment)), S_OK);
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment->SetRepeats(DMUS_SEG_REPEAT_INFINITE), S_OK);
+    EXPECT_EQ(segment->Release(), 0u);
+
+    struct Case {
+        const char* name;
+        void (*spoil)(DMUS_OBJECTDESC&);
+    } cases[] = {
+        {"size", [](DMUS_OBJECTDESC& r) { r.dwSize = 100; }},
+        {"no class", [](DMUS_OBJECTDESC& r) { r.dwValidData = DMUS_OBJ_FILENAME; }},
+        {"another class", [](DMUS_OBJECTDESC& r) { r.guidClass = CLSID_DirectMusic; }},
+        {"no terminator", [](DMUS_OBJECTDESC& r) { std::fill(r.wszFileName, r.wszFileName + 260, u'a'); }},
+        {"missing", [](DMUS_OBJECTDESC& r) { r.wszFileName[5] = u'X'; }},
+    };
+    for (const Case& c : cases) {
+        DMUS_OBJECTDESC bad = Request(u"data\\KBL2.mid");
+        c.spoil(bad);
+        void* out = &out;
+        EXPECT_LT(loader->GetObject(&bad, IID_IDirectMusicSegment2, &out), 0) << c.name;
+        EXPECT_EQ(out, nullptr) << c.name;
+    }
+    loader->Release();
+}
+
+TEST(StandardMidiFile, EveryTrackMustParseToItsEnd) {
+    Bytes good = ShortPiece();
+    EXPECT_TRUE(dmusic::IsStandardMidiFile(good.data(), good.size()));
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"header only", Bytes(good.begin(), good.begin() + 14)},
+        {"cut inside the track", Bytes(good.begin(), good.end() - 1)},
+        {"running status with none", Midi({0x00, 60, 100, 0x00, 0xFF, 0x2F, 0x00})},
+        {"running status after a meta event", Midi({0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x00, 60, 0})},
+        {"data byte with its top bit", Midi({0x00, 0x90, 0x80, 100})},
+        {"meta length past the track", Midi({0x00, 0xFF, 0x01, 0x7F, 1, 2})},
+        {"sysex length past the track", Midi({0x00, 0xF0, 0x81, 0x00, 0xF7})},
+        {"five-byte delta", Midi({0x81, 0x81, 0x81, 0x81, 0x01, 0xFF, 0x2F, 0x00})},
+        {"tempo of two bytes", Midi({0x00, 0xFF, 0x51, 0x02, 1, 2})},
+        {"tempo zero", Midi({0x00, 0xFF, 0x51, 0x03, 0, 0, 0})},
+        {"clock message", Midi({0x00, 0xF8})},
+        {"SMPTE division", Midi({0x00, 0xFF, 0x2F, 0x00}, 0xE728)},
+        {"RIFF", Wav({.data = Bytes(8, 0)})},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(dmusic::IsStandardMidiFile(c.bytes.data(), c.bytes.size())) << c.name;
+
+    Bytes running = Midi({0x00, 0x90, 60, 100, 0x10, 62, 100, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0xC0, 5});
+    EXPECT_TRUE(dmusic::IsStandardMidiFile(running.data(), running.size())) << "no end-of-track is allowed";
+    Bytes twoTracks = good;
+    twoTracks[11] = 2;
+    EXPECT_FALSE(dmusic::IsStandardMidiFile(twoTracks.data(), twoTracks.size())) << "a track is missing";
+    twoTracks[9] = 1;  // format 1
+    Bytes second(good.begin() + 14, good.end());
+    twoTracks.insert(twoTracks.end(), second.begin(), second.end());
+    EXPECT_TRUE(dmusic::IsStandardMidiFile(twoTracks.data(), twoTracks.size()));
+}
+
+class PerformanceTest : public DirectMusicTest {
+protected:
+    void SetUp() override {
+        if (dmusic::SoundFontPath().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+        DirectMusicTest::SetUp();
+        dir.Write("piece.mid", ShortPiece(4800));
+        performance = Create<IDirectMusicPerformance2>(CLSID_DirectMusicPerformance, IID_IDirectMusicPerformance2);
+        auto* loader = Create<IDirectMusicLoader>(CLSID_DirectMusicLoader, IID_IDirectMusicLoader);
+        DMUS_OBJECTDESC d = Request(u"piece.mid");
+        loader->GetObject(&d, IID_IDirectMusicSegment2, reinterpret_cast<void**>(&segment));
+        loader->Release();
+        ASSERT_NE(segment, nullptr);
+    }
+    void TearDown() override {
+        if (segment) segment->Release();
+        if (performance) performance->Release();
+        dmusic::SetSoundFontForTesting(nullptr);
+        DirectMusicTest::TearDown();
+    }
+    IDirectMusicPerformance2* performance = nullptr;
+    IDirectMusicSegment2* segment = nullptr;
+};
+
+TEST_F(PerformanceTest, StopCutsNotesAndTailsWithinOneBlock) {
+    ASSERT_EQ(performance->Init(nullptr, nullptr, nullptr), S_OK);
+    ASSERT_EQ(performance->AddPort(nullptr), S_OK);
+    ASSERT_EQ(performance->PlaySegment(segment, 0, 0, nullptr), S_OK);
+    EXPECT_GT(Peak(Render(Ms(60))), 0.01f);
+    ASSERT_EQ(performance->Stop(nullptr, nullptr, 0, 0), S_OK);
+    EXPECT_LT(Peak(Render(Ms(3))), 1e-6f) << "the port is still there, but silent";
+    EXPECT_EQ(performance->CloseDown(), S_OK);
+}
+
+TEST_F(PerformanceTest, PlaysAtAnotherOutputRate) {
+    performance->Init(nullptr, nullptr, nullptr);
+    performance->AddPort(nullptr);
+    performance->PlaySegment(segment, 0, 0, nullptr);
+    std::vector<float> out = Render(Ms(300, 48000), 48000);
+    EXPECT_GT(PeakFrames(out, 0, Ms(100, 48000)), 0.01f);
+    performance->CloseDown();
+}
+
+TEST_F(PerformanceTest, AddPortNeedsInitAndASoundFont) {
+    EXPECT_LT(performance->AddPort(nullptr), 0) << "before Init";
+    EXPECT_LT(performance->PlaySegment(segment, 0, 0, nullptr), 0) << "no port";
+    ASSERT_EQ(performance->Init(nullptr, nullptr, nullptr), S_OK);
+    dmusic::SetSoundFontForTesting("/nonexistent/font.sf2");
+    EXPECT_LT(performance->AddPort(nullptr), 0);
+    dmusic::SetSoundFontForTesting(nullptr);
+    EXPECT_EQ(performance->AddPort(nullptr), S_OK);
+}
+
+}  // namespace

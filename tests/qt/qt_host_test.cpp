@@ -1,0 +1,218 @@
+// The Qt host on the offscreen platform: geometry, menu bar, events, frames, modal boxes
+// and dialogs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/host/qt/qt_host.h"
+#include "platform/host/qt/qt_window.h"
+
+namespace {
+
+// Made once and never destroyed: Qt's own objects must not go in the static teardown.
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "sorvane_qt_tests";
+    static char* argv[] = {name, nullptr};
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class QtHostTest : public testing::Test {
+protected:
+    void SetUp() override { App(); }
+    std::vector<host::Event> Poll() {
+        std::vector<host::Event> out;
+        h.PollEvents(out);
+        return out;
+    }
+    qt::QtHost h;
+    host::Menu menu{"ファイル", {{40001, "アプリケーションの終了"}}};
+};
+
+TEST_F(QtHostTest, ZeroSizedPopupStaysUnmapped) {
+    host::WindowId id = h.CreateWindow("Sorvane");
+    h.Show(id, true);
+    EXPECT_FALSE(h.Window(id)->isVisible());
+    int w = -1, hh = -1;
+    h.GetClientSize(id, w, hh);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(hh, 0);
+}
+
+TEST_F(QtHostTest, ClientAreaBelowTheMenuBarIsExactlyWhatWasAsked) {
+    host::WindowId id = h.CreateWindow("Sorvane");
+    h.Show(id, false);
+    h.SetStyle(id, host::WindowStyle::Overlapped);
+    h.SetMenu(id, &menu);
+    h.SetOuterGeometry(id, 362, 212, 300, 300);
+    h.SetClientSize(id, 300, 300);  // still hidden: the size holds once it is mapped
+    int w0 = 0, h0 = 0;
+    h.GetClientSize(id, w0, h0);
+    EXPECT_EQ(w0, 300);
+    EXPECT_EQ(h0, 300);
+    h.Show(id, true);
+    qt::HostWindow* win = h.Window(id);
+    ASSERT_TRUE(win->isVisible());
+    Poll();
+    EXPECT_EQ(win->Client()->size(), QSize(300, 300));
+    EXPECT_EQ(win->windowTitle(), "Sorvane");
+    EXPECT_FALSE(win->windowFlags() & Qt::FramelessWindowHint);
+
+    for (auto [cw, ch] : {std::pair{300, 300}, std::pair{640, 200}, std::pair{300, 300}}) {
+        h.SetClientSize(id, cw, ch);
+        Poll();
+        int w = 0, hh = 0;
+        h.GetClientSize(id, w, hh);
+        EXPECT_EQ(w, cw);
+        EXPECT_EQ(hh, ch);
+        EXPECT_EQ(win->Client()->size(), QSize(cw, ch));
+    }
+    QMenuBar* bar = win->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isNativeMenuBar());
+    EXPECT_GT(bar->height(), 0);
+    EXPECT_EQ(win->Client()->y(), bar->height());  // right below the bar
+    EXPECT_EQ(win->height(), 300 + bar->height());
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_EQ(bar->actions()[0]->text(), "ファイル");
+}
+
+TEST_F(QtHostTest, ClicksCloseBoxAndMenuCommandsBecomeEvents) {
+    host::WindowId id = h.CreateWindow("Sorvane");
+    h.SetStyle(id, host::WindowStyle::Overlapped);
+    h.SetMenu(id, &menu);
+    h.SetOuterGeometry(id, 10, 10, 300, 300);
+    h.Show(id, true);
+    h.SetClientSize(id, 300, 300);
+    Poll();
+    qt::HostWindow* win = h.Window(id);
+
+    QPointF at(120, 45);
+    QMouseEvent press(QEvent::MouseButtonPress, at, win->Client()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(win->Client(), &press);
+    win->close();  // the close box
+    win->MenuBar()->actions()[0]->menu()->actions()[0]->trigger();
+
+    std::vector<host::Event> events = Poll();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, host::EventKind::LeftButtonDown);
+    EXPECT_EQ(events[0].window, id);
+    EXPECT_EQ(events[0].x, 120);
+    EXPECT_EQ(events[0].y, 45);
+    EXPECT_EQ(events[1].kind, host::EventKind::Close);
+    EXPECT_EQ(events[2].kind, host::EventKind::Command);
+    EXPECT_EQ(events[2].command, 40001u);
+    EXPECT_TRUE(win->isVisible());  // closing is the program's decision
+    EXPECT_TRUE(Poll().empty());
+
+    h.DestroyWindow(id);
+    EXPECT_EQ(h.Window(id), nullptr);
+}
+
+TEST_F(QtHostTest, PresentScalesTheFrameByNearestNeighbour) {
+    host::WindowId id = h.CreateWindow("f");
+    h.SetOuterGeometry(id, 0, 0, 4, 4);
+    h.Show(id, true);
+    h.SetClientSize(id, 4, 2);
+    const std::uint32_t pixels[] = {0x00FF0000, 0x0000FF00};  // unused byte zero
+    h.Present(id, {pixels, 2, 1, 2});
+    QImage shot = h.Window(id)->Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), QSize(4, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(shot.pixel(x, y), x < 2 ? 0xFFFF0000u : 0xFF00FF00u) << x << "," << y;
+}
+
+TEST_F(QtHostTest, MessageBoxIsModalWithTheRightButtonsAndIcon) {
+    host::WindowId id = h.CreateWindow("Sorvane");
+    h.SetOuterGeometry(id, 0, 0, 300, 300);
+    h.Show(id, true);
+    QString seenText;
+    QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+    QWidget* seenParent = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seenText = box->text();
+        seenIcon = box->icon();
+        seenParent = box->parentWidget();
+        ASSERT_NE(box->button(QMessageBox::No), nullptr);
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(h.MessageBox(id, "ゲームを終了しますか？", "", host::BoxButtons::YesNo, host::BoxIcon::Question),
+              host::BoxAnswer::Yes);
+    EXPECT_EQ(seenText, "ゲームを終了しますか？");
+    EXPECT_EQ(seenIcon, QMessageBox::Question);
+    EXPECT_EQ(seenParent, h.Window(id));
+
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->button(QMessageBox::No), nullptr);
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(h.MessageBox(id, "x", "エラー", host::BoxButtons::Ok, host::BoxIcon::Error), host::BoxAnswer::Ok);
+}
+
+TEST_F(QtHostTest, DialogFromAModelRunsUntilTheProgramEndsIt) {
+    host::DialogModel model;
+    model.title = "Infomation";
+    model.width = 200;
+    model.height = 120;
+    using K = host::DialogControl::Kind;
+    model.controls = {
+        {K::GroupBox, -1, "Display", 4, 4, 192, 60, true},
+        {K::Label, -1, "OS", 10, 20, 40, 14, true},
+        {K::ValueField, 1000, "Linux", 60, 20, 120, 14, true},
+        {K::DefaultPushButton, 1, "OK", 10, 90, 60, 22, true},
+        {K::PushButton, 2, "CANCEL", 80, 90, 60, 22, false},
+    };
+    std::vector<int> commands;
+    model.onCommand = [&](int id) {
+        commands.push_back(id);
+        if (id == 1) model.ended = true;
+        model.controls[2].text = "changed";
+    };
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* d = QApplication::activeModalWidget();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "Infomation");
+        EXPECT_EQ(d->size(), QSize(200, 120));
+        EXPECT_EQ(d->minimumSize(), d->maximumSize());
+        EXPECT_FALSE(d->windowFlags() & Qt::WindowCloseButtonHint);
+        QLabel* field = nullptr;
+        for (QLabel* l : d->findChildren<QLabel*>())
+            if (l->text() == "Linux") field = l;
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->frameShadow(), QFrame::Sunken);
+        EXPECT_EQ(d->findChildren<QGroupBox*>().size(), 1);
+        QPushButton *ok = nullptr, *cancel = nullptr;
+        for (QPushButton* b : d->findChildren<QPushButton*>()) (b->text() == "OK" ? ok : cancel) = b;
+        ASSERT_TRUE(ok && cancel);
+        EXPECT_TRUE(ok->isDefault());
+        EXPECT_FALSE(cancel->isEnabled());
+        QMetaObject::invokeMethod(d, "reject");  // Escape: the cancel command, not a close
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(field->text(), "changed");
+        ok->click();
+        checked = true;
+    });
+    h.RunDialog(host::kNoWindow, model);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(commands, (std::vector<int>{2, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// sorvane-tpx: list, extract, decode and pack the game's picture archives.
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gfx/picture.h"
+#include "gfx/tpx_writer.h"
+#include "platform/win32/bitmap_pixels.h"
+#include "platform/win32/gdi.h"
+
+namespace {
+
+constexpr std::size_t kLargestFile = std::size_t(1) << 30;
+
+const char kUsage[] =
+    "usage: sorvane-tpx list ARCHIVE\n"
+    "       sorvane-tpx extract ARCHIVE N OUT\n"
+    "       sorvane-tpx decode PATH N OUT.bmp\n"
+    "       sorvane-tpx pack OUT IN.bmp...\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "sorvane-tpx: %s\n", message.c_str());
+    return 1;
+}
+
+bool ReadFile(const std::string& path, Bytes& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0 || std::size_t(size) > kLargestFile) {
+        error = path + " is too large";
+        return false;
+    }
+    in.seekg(0);
+    out.resize(std::size_t(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+bool WriteFile(const std::string& path, const Bytes& bytes, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()))) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t U32(const Bytes& b, std::size_t at) {
+    return b[at] | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16) |
+           (std::uint32_t(b[at + 3]) << 24);
+}
+
+void Put16(Bytes& b, std::uint32_t v) {
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+    Put16(b, v);
+    Put16(b, v >> 16);
+}
+
+bool ParseEntry(const char* text, std::uint32_t& entry) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (!*text || *end || errno || v > 0xFFFFFFFFull || text[0] == '-') return false;
+    entry = std::uint32_t(v);
+    return true;
+}
+
+struct Entry {
+    std::uint64_t offset;
+    std::uint32_t packedSize, unpackedSize;
+};
+
+// The entries whose 8-byte headers lie inside the file; complete is false when the last
+// one's stream, or a header, is cut off by the end of the file.
+std::vector<Entry> Walk(const Bytes& archive, bool& complete) {
+    std::vector<Entry> entries;
+    std::uint64_t at = 0;
+    complete = true;
+    while (at < archive.size()) {
+        if (archive.size() - at < 8) {
+            complete = false;
+            break;
+        }
+        Entry e{at, U32(archive, std::size_t(at)), U32(archive, std::size_t(at) + 4)};
+        entries.push_back(e);
+        std::uint64_t next = at + 8 + std::uint64_t(e.packedSize);
+        if (next > archive.size()) {
+            complete = false;
+            break;
+        }
+        at = next;
+    }
+    return entries;
+}
+
+int List(const std::string& path) {
+    Bytes archive;
+    std::string error;
+    if (!ReadFile(path, archive, error)) return Fail(error);
+    bool complete = false;
+    std::vector<Entry> entries = Walk(archive, complete);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        std::printf("%zu %llu %u %u\n", i, static_cast<unsigned long long>(entries[i].offset), entries[i].packedSize,
+                    entries[i].unpackedSize);
+    if (!complete) return Fail(path + ": the last entry is cut off by the end of the file");
+    return 0;
+}
+
+int Extract(const std::string& path, const char* entryText, const std::string& outPath) {
+    std::uint32_t wanted;
+    if (!ParseEntry(entryText, wanted)) return Usage();
+    Bytes archive;
+    std::string error;
+    if (!ReadFile(path, archive, error)) return Fail(error);
+    bool complete = false;
+    std::vector<Entry> entries = Walk(archive, complete);
+    if (wanted >= entries.size()) return Fail(path + " has no entry " + entryText);
+    const Entry& e = entries[wanted];
+    std::uint64_t start = e.offset + 8;
+    std::uint64_t available = std::min<std::uint64_t>(e.packedSize, archive.size() - start);
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return Fail("zlib could not start");
+    zs.next_in = archive.data() + start;
+    zs.avail_in = uInt(available);
+    Bytes out;
+    std::uint8_t buffer[65536];
+    int r = Z_OK;
+    while (r == Z_OK) {
+        zs.next_out = buffer;
+        zs.avail_out = sizeof(buffer);
+        r = inflate(&zs, Z_NO_FLUSH);
+        out.insert(out.end(), buffer, buffer + (sizeof(buffer) - zs.avail_out));
+        if (out.size() > kLargestFile) r = Z_MEM_ERROR;
+    }
+    inflateEnd(&zs);
+    if (r != Z_STREAM_END) return Fail("entry " + std::string(entryText) + " is damaged or cut off");
+    if (!WriteFile(outPath, out, error)) return Fail(error);
+    return 0;
+}
+
+int Decode(const std::string& path, const char* entryText, const std::string& outPath) {
+    std::uint32_t wanted;
+    if (!ParseEntry(entryText, wanted)) return Usage();
+    HBITMAP bitmap = LoadPicture(path.c_str(), wanted);
+    if (!bitmap) return Fail("no picture in " + path + " for entry " + entryText);
+    win32::DibView view;
+    win32::ViewOfBitmap(bitmap, view);
+    const win32::PixelView& p = view.pixels;
+    std::uint32_t stride = (std::uint32_t(p.width) * 3 + 3) & ~3u;
+    Bytes bmp;
+    bmp.push_back('B');
+    bmp.push_back('M');
+    Put32(bmp, 54 + stride * std::uint32_t(p.height));
+    Put32(bmp, 0);
+    Put32(bmp, 54);
+    Put32(bmp, 40);
+    Put32(bmp, std::uint32_t(p.width));
+    Put32(bmp, std::uint32_t(p.height));
+    Put16(bmp, 1);
+    Put16(bmp, 24);
+    Put32(bmp, 0);
+    Put32(bmp, stride * std::uint32_t(p.height));
+    Put32(bmp, 2835);
+    Put32(bmp, 2835);
+    Put32(bmp, 0);
+    Put32(bmp, 0);
+    for (int y = p.height - 1; y >= 0; --y) {
+        const std::uint8_t* row = p.pixels + std::ptrdiff_t(y) * p.pitch;
+        std::size_t rowStart = bmp.size();
+        for (int x = 0; x < p.width; ++x) {
+            std::uint32_t argb =
+                win32::DecodeRaw(p.format, win32::ReadRaw(row, p.format, x), view.palette, view.paletteSize);
+            bmp.push_back(std::uint8_t(argb));
+            bmp.push_back(std::uint8_t(argb >> 8));
+            bmp.push_back(std::uint8_t(argb >> 16));
+        }
+        while (bmp.size() - rowStart < stride) bmp.push_back(0);
+    }
+    DeleteObject(bitmap);
+    std::string error;
+    if (!WriteFile(outPath, bmp, error)) return Fail(error);
+    return 0;
+}
+
+int Pack(const std::string& outPath, int count, char** inputs) {
+    std::vector<Bytes> images;
+    std::string error;
+    for (int i = 0; i < count; ++i) {
+        Bytes image;
+        if (!ReadFile(inputs[i], image, error)) return Fail(error);
+        if (image.size() < 54 || image[0] != 'B' || image[1] != 'M')
+            return Fail(std::string(inputs[i]) + " is not a BMP file");
+        images.push_back(std::move(image));
+    }
+    Bytes archive = PackTpx(images);
+    if (!WriteFile(outPath, archive, error)) return Fail(error);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    std::string command = argv[1];
+    if (command == "list" && argc == 3) return List(argv[2]);
+    if (command == "extract" && argc == 5) return Extract(argv[2], argv[3], argv[4]);
+    if (command == "decode" && argc == 5) return Decode(argv[2], argv[3], argv[4]);
+    if (command == "pack" && argc >= 4) return Pack(argv[2], argc - 3, argv + 3);
+    return Usage();
+}
