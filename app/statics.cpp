@@ -8,6 +8,5 @@
 
 // No constructor: zero-initialised, only registered for destruction.
 CSoundBank soundBank;
-// systemInfo, which comes between these two, is still defined in sysinfo/system_info.cpp;
-// its destructor does nothing, so the order of destruction above holds either way.
+CSystemInfo systemInfo;
 CMidiPlayer midiPlayer;

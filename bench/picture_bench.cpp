@@ -1,1 +1,235 @@
-int main() { return 0; }
+// Benchmarks of the pictures part, each beside a plain memcpy of the pixels it touches:
+// loading every picture of an archive through CSprite::Load, and rasterising the
+// busiest frame of the game (background world quad, four additive glow copies, the
+// figure, a full-screen faded overlay).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gfx/sprite.h"
+#include "gfx/tpx_writer.h"
+#include "platform/ddraw/objects.h"
+#include "platform/ddraw/raster.h"
+#include "platform/host/headless/headless_host.h"
+
+namespace {
+
+constexpr int kPictures = 15;
+constexpr int kFigureWidth = 220, kFigureHeight = 260;
+
+void Put16(Bytes& b, std::uint32_t v) {
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+    Put16(b, v);
+    Put16(b, v >> 16);
+}
+
+// A 24-bit picture with some texture, so that it compresses as a real picture would.
+Bytes Picture(int w, int h, int seed) {
+    std::uint32_t stride = (std::uint32_t(w) * 3 + 3) & ~3u;
+    Bytes b = {'B', 'M'};
+    Put32(b, 54 + stride * h);
+    Put32(b, 0);
+    Put32(b, 54);
+    Put32(b, 40);
+    Put32(b, w);
+    Put32(b, h);
+    Put16(b, 1);
+    Put16(b, 24);
+    for (int i = 0; i < 6; ++i) Put32(b, 0);
+    std::uint32_t x = 12345u + seed;
+    for (int y = 0; y < h; ++y) {
+        for (int i = 0; i < w; ++i) {
+            x = x * 1103515245u + 12345u;
+            std::uint8_t noise = std::uint8_t((x >> 24) & 15);
+            b.push_back(std::uint8_t(i + noise));
+            b.push_back(std::uint8_t(y + seed * 16));
+            b.push_back(std::uint8_t((i ^ y) + noise));
+        }
+        for (std::uint32_t p = std::uint32_t(w) * 3; p < stride; ++p) b.push_back(0);
+    }
+    return b;
+}
+
+struct World {
+    headless::HeadlessHost host;
+    std::string archivePath;
+    std::vector<Bytes> images;
+    IDirectDrawSurface7* target = nullptr;
+    IDirect3DDevice7* device = nullptr;
+
+    World() {
+        host::Install(&host);
+        for (int i = 0; i < kPictures; ++i)
+            images.push_back(i == 2 ? Picture(kFigureWidth, kFigureHeight, i) : Picture(300, 300, i));
+        archivePath = "/tmp/picture_bench_" + std::to_string(::getpid()) + ".tpx";
+        Bytes archive = PackTpx(images);
+        std::ofstream(archivePath, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()),
+                                                             std::streamsize(archive.size()));
+        target = ddraw::CreateSurface(300, 300, win32::PixelFormat::X8R8G8B8);
+        device = ddraw::CreateDevice(target);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_BLENDDIFFUSEALPHA);
+        device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+        device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+        device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
+        device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+        device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        D3DXVECTOR3 eye{0, 0, -12.06f}, at{0, 0, 0}, up{0, -1, 0};
+        D3DXMATRIX view, projection;
+        D3DXMatrixLookAt(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFov(&projection, 0.78539819f, 1.0f, 1.0f, 1000.0f);
+        device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+        device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+        D3DMATERIAL7 m{};
+        m.diffuse = m.ambient = {1, 1, 1, 1};
+        device->SetMaterial(&m);
+    }
+    ~World() {
+        device->Release();
+        target->Release();
+        std::remove(archivePath.c_str());
+    }
+};
+
+World& TheWorld() {
+    static World world;
+    return world;
+}
+
+// Bytes a load touches: the expanded image and the texture written.
+std::size_t LoadBytes(const World& w) {
+    std::size_t total = 0;
+    for (const Bytes& image : w.images) total += image.size();
+    // 512 by 512 textures of 2 bytes for the 300 by 300 pictures, 256 by 512 for the figure.
+    total += std::size_t(kPictures - 1) * 512 * 512 * 2 + 256 * 512 * 2;
+    return total;
+}
+
+void LoadAll(benchmark::State& state) {
+    World& w = TheWorld();
+    for (auto _ : state) {
+        CSprite sprites[kPictures];
+        for (int i = 0; i < kPictures; ++i) sprites[i].Load(w.device, w.archivePath.c_str(), DWORD(i));
+        benchmark::DoNotOptimize(sprites[0].surface);
+        for (CSprite& s : sprites) s.Release();
+    }
+}
+
+void LoadAllMemcpy(benchmark::State& state) {
+    std::vector<std::uint8_t> from(LoadBytes(TheWorld()), 1), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+struct Frame {
+    CSprite background, figure, overlay;
+    Frame(World& w) {
+        background.Load(w.device, w.archivePath.c_str(), 3);
+        figure.Load(w.device, w.archivePath.c_str(), 2);
+        figure.ApplyColorKey();
+        overlay.Load(w.device, w.archivePath.c_str(), 1);
+    }
+    ~Frame() {
+        background.Release();
+        figure.Release();
+        overlay.Release();
+    }
+    void Draw(IDirect3DDevice7* d) {
+        const float bob[4] = {0.4f, 2.6f, -4.2f, 6.8f};
+        d->BeginScene();
+        d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+        background.DrawInWorld(d, {0, 0, 0}, {0, 0, 0}, {1, 1, 1});
+        d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+        d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+        d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        for (int i = 0; i < 4; ++i) figure.Draw(d, 15 + bob[i], 32 + 2.0f * i, 1, 1, 0.5f);
+        d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+        figure.Draw(d, 15, 32, 1, 1, 1.0f);
+        d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+        d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        overlay.Draw(d, 0, 0, 1, 1, 0.5f);
+        d->EndScene();
+    }
+};
+
+// Pixels the frame's quads cover: two full frames and five figures (covered, keyed or not).
+long long FramePixels() {
+    raster::Target t;
+    t.width = t.height = 300;
+    auto quad = [&](float x0, float y0, float x1, float y1) {
+        raster::Vertex a{x0, y0, 1, 0, 0}, b{x0, y1, 1, 0, 0}, c{x1, y0, 1, 0, 0}, d{x1, y1, 1, 0, 0};
+        return raster::CoveredPixels(t, a, b, c) + raster::CoveredPixels(t, b, c, d);
+    };
+    long long figure = quad(15, 32, 15 + kFigureWidth, 32 + kFigureHeight);
+    return 2 * quad(0, 0, 300, 300) + 5 * figure;
+}
+
+void WorstFrame(benchmark::State& state) {
+    World& w = TheWorld();
+    Frame frame(w);
+    frame.Draw(w.device);  // the texels are expanded on first use
+    for (auto _ : state) {
+        frame.Draw(w.device);
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels"] = double(FramePixels());
+}
+
+void WorstFrameMemcpy(benchmark::State& state) {
+    // Each quad's pixels copied from a picture-sized source into the 300 by 300 target.
+    std::vector<std::uint32_t> from(300 * 300, 7), to(300 * 300);
+    const long long full = 300 * 300, fig = (FramePixels() - 2 * full) / 5;
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), std::size_t(full) * 4);
+        for (int i = 0; i < 5; ++i) std::memcpy(to.data(), from.data(), std::size_t(fig) * 4);
+        std::memcpy(to.data(), from.data(), std::size_t(full) * 4);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(LoadAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadAllMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(WorstFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WorstFrameMemcpy)->Unit(benchmark::kMicrosecond);
+
+// Keeps each benchmark's time per iteration, to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* what, const char* memcpyName) {
+        if (reporter.times.count(what) && reporter.times.count(memcpyName))
+            std::printf("%-12s %10.3f vs memcpy %10.3f: ratio %.2f\n", what, reporter.times[what],
+                        reporter.times[memcpyName], reporter.times[what] / reporter.times[memcpyName]);
+    };
+    ratio("LoadAll", "LoadAllMemcpy");
+    ratio("WorstFrame", "WorstFrameMemcpy");
+    benchmark::Shutdown();
+    return 0;
+}

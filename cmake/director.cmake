@@ -18,14 +18,10 @@ add_library(sorvane_sim_support STATIC tools/sim/sim_options.cpp tools/sim/sim_o
 target_link_libraries(sorvane_sim_support PUBLIC sorvane_game sorvane_host_headless ZLIB::ZLIB)
 target_link_libraries(sorvane_tests PRIVATE sorvane_sim_support)
 
-# The simulator needs the whole game: it is built once every part of it exists.
-file(GLOB _director_wndproc CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/wndproc*.cpp ${CMAKE_SOURCE_DIR}/app/window_procedure*.cpp)
-if(EXISTS ${CMAKE_SOURCE_DIR}/gfx/sprite.cpp AND _director_wndproc)
-  add_executable(sorvane-sim tools/sim/sim_main.cpp)
-  target_link_libraries(sorvane-sim PRIVATE sorvane_sim_support)
-  # The end-to-end tests run the simulator itself.
-  add_dependencies(sorvane_tests sorvane-sim)
-  target_compile_definitions(sorvane_tests PRIVATE SORVANE_SIM="$<TARGET_FILE:sorvane-sim>")
-  # The director's test fixture, a support file of the scene tests.
-  target_sources(sorvane_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/scene/director_fixture.cpp)
-endif()
+add_executable(sorvane-sim tools/sim/sim_main.cpp)
+target_link_libraries(sorvane-sim PRIVATE sorvane_sim_support)
+# The end-to-end tests run the simulator itself, in the build folder with its data/.
+add_dependencies(sorvane_tests sorvane-sim)
+target_compile_definitions(sorvane_tests PRIVATE SORVANE_SIM="$<TARGET_FILE:sorvane-sim>")
+# The director's test fixture, a support file of the scene tests.
+target_sources(sorvane_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/scene/director_fixture.cpp)

@@ -1,7 +1,7 @@
 // The vision effect: a bell-like chime with a shimmer of glassy grains, synthesised.
 #include "content/audio.h"
 #include "content/prng.h"
-#include "content/synth_math.h"
+#include "content/exact_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +54,8 @@ std::vector<std::uint8_t> MakeChimeWav() {
     for (int i = 0; i < 26; ++i) {
         double u = rng.Unit();
         double start = 0.03 + 0.9 * u * std::sqrt(u);
-        double f = notes[rng.Below(7)] * (1 + 0.002 * (rng.Unit() - 0.5));
+        const double note = notes[rng.Below(7)];
+        double f = note * (1 + 0.002 * (rng.Unit() - 0.5));
         partials.push_back({f, 0.06 + 0.08 * rng.Unit() * (1 - start), 0.12 + 0.1 * rng.Unit(), rng.Unit(), start});
     }
     for (const Partial& p : partials) {

@@ -41,19 +41,27 @@ ReduceOptions Options(bool keyed, bool paletted, std::vector<std::uint32_t> matt
 std::vector<Picture> MakePictures() {
     std::vector<Picture> pictures(15);
     Picture night = Reduce(PaintNight(), Options(false, false, {}));
-    const std::vector<std::uint32_t> plain = Tinted(night, 0xFFFFFF);
 
     pictures[0] = Reduce(PaintTitleCard(), Options(false, true, {}));
     pictures[1] = Reduce(PaintVeil(), Options(false, false, {}));
     QImage figure = PaintFigure();
     // The figure rests at (15, 32); its soft edges are finished against the night there.
-    pictures[2] = Reduce(figure, Options(true, true, Crop(plain, 15, 32, figure.width(), figure.height())));
+    // The figure stands over four glowing copies of itself, so its edges keep its own colour.
+    ReduceOptions figureOptions = Options(true, true, {});
+    figureOptions.solidEdges = true;
+    figureOptions.keyBelow = 0.4;
+    figureOptions.keyAbove = 0.4;
+    pictures[2] = Reduce(figure, figureOptions);
     pictures[3] = night;
     for (int v = 0; v < 11; ++v) {
         QImage art = PaintVision(v);
         std::uint32_t mask = v == 8 || v == 9 ? 0xFF0000 : v == 10 ? 0xFF00FF : 0xFFFFFF;
-        pictures[size_t(4 + v)] =
-            Reduce(art, Options(true, kVisionPaletted[v], Crop(Tinted(night, mask), 0, 0, art.width(), art.height())));
+        ReduceOptions o = Options(true, kVisionPaletted[v], Crop(Tinted(night, mask), 0, 0, art.width(), art.height()));
+        // A vision fades in darkening what it covers on the way, so its glows are kept tight
+        // and end in a thin stipple.
+        o.keyBelow = 0.03;
+        o.keyAbove = 0.10;
+        pictures[size_t(4 + v)] = Reduce(art, o);
     }
     for (const Picture& p : pictures)
         if (p.width <= 0 || p.height <= 0 || p.width > 300 || p.height > 300)

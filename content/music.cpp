@@ -67,15 +67,32 @@ void SetUp(MidiTrack& t, const Voice& v, const char* name) {
 
 int Humanise(Prng& rng, int velocity, int spread) { return kLift + velocity + rng.Below(2 * spread + 1) - spread; }
 
-// Each chord held for one bar, gently re-struck.
+// Each chord held for its bar; a note that goes on into the next bars is held over, up to
+// four bars, rather than struck again.
 void Pads(MidiTrack& t, int ch, const std::vector<Chord>& chords, std::uint32_t bar, int velocity, bool withBass,
           int from = 0, int to = -1) {
     if (to < 0) to = int(chords.size());
+    auto voices = [&](int b) {
+        std::vector<int> v = chords[size_t(b)].tones;
+        if (withBass) v.insert(v.begin(), chords[size_t(b)].bass);
+        return v;
+    };
+    auto has = [&](int b, int key) {
+        if (b < from || b >= to) return false;
+        for (int k : voices(b)) if (k == key) return true;
+        return false;
+    };
     for (int b = from; b < to; ++b) {
-        const Chord& c = chords[size_t(b)];
-        std::uint32_t at = std::uint32_t(b) * bar;
-        if (withBass) t.Note(at, bar, ch, c.bass, kLift + velocity);
-        for (int tone : c.tones) t.Note(at, bar, ch, tone, kLift + velocity - 6);
+        const std::vector<int> v = voices(b);
+        for (size_t i = 0; i < v.size(); ++i) {
+            int run = 0;
+            while (run < 4 && has(b - run - 1, v[i])) ++run;
+            if (run > 0 && run < 4 && (b - from) % 4 != 0) continue;  // still held from before
+            int length = 1;
+            while (length < 4 && (b - from + length) % 4 != 0 && has(b + length, v[i])) ++length;
+            int level = kLift + velocity - (withBass && i == 0 ? 0 : 6);
+            t.Note(std::uint32_t(b) * bar, std::uint32_t(length) * bar, ch, v[i], level);
+        }
     }
 }
 

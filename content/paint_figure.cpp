@@ -82,30 +82,37 @@ QImage PaintFigure() {
     p.setBrush(QColor(206, 192, 200));
     p.drawEllipse(QPointF(70, 55), 6, 8);  // neck
 
-    // Long hair over the back, stirred a little to the left by the air.
-    QPainterPath hair(QPointF(72, 19));
-    hair.cubicTo(QPointF(88, 18), QPointF(92, 34), QPointF(86, 46));
-    hair.cubicTo(QPointF(84, 60), QPointF(92, 70), QPointF(90, 92));
-    hair.cubicTo(QPointF(88, 112), QPointF(84, 126), QPointF(74, 140));
-    hair.cubicTo(QPointF(66, 144), QPointF(52, 142), QPointF(40, 136));
-    hair.cubicTo(QPointF(48, 120), QPointF(50, 100), QPointF(52, 80));
-    hair.cubicTo(QPointF(50, 66), QPointF(54, 52), QPointF(56, 40));
-    hair.cubicTo(QPointF(56, 26), QPointF(62, 19), QPointF(72, 19));
-    QLinearGradient strands(40, 0, 92, 0);
-    strands.setColorAt(0, QColor(14, 14, 30));
-    strands.setColorAt(0.7, QColor(28, 28, 54));
-    strands.setColorAt(1, QColor(70, 76, 120));
+    // Long hair over the back, stirred a little to the left by the air, ending in loose locks.
+    QPainterPath hair(QPointF(73, 17));
+    hair.cubicTo(QPointF(86, 17), QPointF(92, 28), QPointF(89, 42));
+    hair.cubicTo(QPointF(87, 52), QPointF(92, 62), QPointF(93, 80));
+    hair.cubicTo(QPointF(94, 100), QPointF(90, 120), QPointF(82, 138));
+    hair.cubicTo(QPointF(78, 146), QPointF(74, 150), QPointF(70, 156));
+    hair.cubicTo(QPointF(68, 148), QPointF(64, 146), QPointF(60, 152));
+    hair.cubicTo(QPointF(57, 144), QPointF(52, 142), QPointF(44, 146));
+    hair.cubicTo(QPointF(48, 132), QPointF(49, 112), QPointF(50, 92));
+    hair.cubicTo(QPointF(51, 74), QPointF(54, 56), QPointF(56, 40));
+    hair.cubicTo(QPointF(57, 26), QPointF(63, 17), QPointF(73, 17));
+    QLinearGradient strands(44, 0, 94, 0);
+    strands.setColorAt(0, QColor(12, 12, 28));
+    strands.setColorAt(0.65, QColor(24, 24, 48));
+    strands.setColorAt(1, QColor(58, 62, 104));
     p.setBrush(strands);
     p.drawPath(hair);
     p.save();
     p.setClipPath(hair);
-    for (int i = 0; i < 8; ++i) {
-        double x = 60 + i * 3.4;
-        QPainterPath s(QPointF(x + 6, 24));
-        s.cubicTo(QPointF(x + 12, 60), QPointF(x + 4, 100), QPointF(x - 14, 140));
-        p.setPen(QPen(QColor(120, 134, 190, 10 + 4 * i), 0.7));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(s);
+    // Moonlight catching the crown, and a few strands down the lit side.
+    p.setPen(QPen(QColor(150, 162, 214, 120), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath crown(QPointF(64, 24));
+    crown.cubicTo(QPointF(72, 19), QPointF(84, 21), QPointF(88, 34));
+    p.drawPath(crown);
+    for (int i = 0; i < 6; ++i) {
+        double x = 70 + i * 3.6;
+        QPainterPath strand(QPointF(x, 30));
+        strand.cubicTo(QPointF(x + 6, 64), QPointF(x + 2, 104), QPointF(x - 10, 146));
+        p.setPen(QPen(QColor(110, 124, 184, 14 + 7 * i), 0.7));
+        p.drawPath(strand);
     }
     p.restore();
     RimLight(p, hair, 82, QColor(200, 212, 250, 170), 1.2);

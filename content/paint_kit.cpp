@@ -27,7 +27,7 @@ void SetGlowStops(QRadialGradient& g, QColor colour) {
     for (int k = 0; k <= 8; ++k) {
         double t = k / 8.0;
         QColor c = colour;
-        c.setAlphaF(float(colour.alphaF() * std::exp(-4.5 * t * t) * (1 - t * t)));
+        c.setAlphaF(float(colour.alphaF() * Exp(-4.5 * t * t) * (1 - t * t)));
         g.setColorAt(t, c);
     }
 }

@@ -1,6 +1,7 @@
 // Small painting helpers shared by the pictures: glows, value noise, stars and ridges.
 #pragma once
 
+#include "content/exact_math.h"
 #include "content/prng.h"
 
 #include <QColor>

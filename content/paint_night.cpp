@@ -8,7 +8,7 @@
 
 namespace content {
 
-double Night::FarRidge(double x) { return Ridge(x, 204, 46, 90, kFarSeed) - 10 * std::exp(-((x - 96) * (x - 96)) / 2400.0); }
+double Night::FarRidge(double x) { return Ridge(x, 204, 46, 90, kFarSeed) - 10 * Exp(-((x - 96) * (x - 96)) / 2400.0); }
 double Night::NearRidge(double x) { return Ridge(x, 228, 22, 48, kNearSeed); }
 
 namespace {
@@ -23,7 +23,7 @@ void Sky(QImage& image) {
             double r = 7 + 30 * t * t + 14 * t, g = 9 + 30 * t * t + 12 * t, b = 26 + 46 * t + 8 * t * t;
             double dx = x - Night::kMoonX, dy = y - Night::kMoonY;
             double d = std::sqrt(dx * dx + dy * dy);
-            double moon = 0.55 * std::exp(-d / 70.0) + 0.25 * std::exp(-d / 160.0);
+            double moon = 0.55 * Exp(-d / 70.0) + 0.25 * Exp(-d / 160.0);
             r += 70 * moon;
             g += 80 * moon;
             b += 100 * moon;
@@ -80,13 +80,13 @@ void Clouds(QImage& image) {
     for (int y = 30; y < 150; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            double band = std::exp(-std::pow((y - 98 - 14 * std::sin(x / 60.0)) / 9.0, 2));
-            band += 0.6 * std::exp(-std::pow((y - 58 + 0.1 * x) / 5.0, 2));
+            double band = Exp(-Square((y - 98 - 14 * Sin(x / 60.0)) / 9.0));
+            band += 0.6 * Exp(-Square((y - 58 + 0.1 * x) / 5.0));
             double n = Fbm(x / 40.0, y / 9.0, 77, 5);
             double a = band * Smooth(0.42, 0.78, n) * 0.55;
             if (a <= 0.002) continue;
             double dx = x - Night::kMoonX, dy = y - Night::kMoonY;
-            double lit = std::exp(-std::sqrt(dx * dx + dy * dy) / 45.0);
+            double lit = Exp(-std::sqrt(dx * dx + dy * dy) / 45.0);
             double cr = 70 + 150 * lit, cg = 76 + 150 * lit, cb = 104 + 140 * lit;
             QRgb o = row[x];
             row[x] = qRgb(int(qRed(o) + (cr - qRed(o)) * a), int(qGreen(o) + (cg - qGreen(o)) * a),
@@ -96,10 +96,11 @@ void Clouds(QImage& image) {
 }
 
 void Branch(QPainter& p, Prng& rng, QPointF from, double angle, double length, double width, int depth) {
-    QPointF to = from + QPointF(std::cos(angle) * length, std::sin(angle) * length);
+    QPointF to = from + QPointF(Cos(angle) * length, Sin(angle) * length);
     p.setPen(QPen(QColor(8, 8, 18), width, Qt::SolidLine, Qt::RoundCap));
     QPainterPath path(from);
-    QPointF bend = (from + to) / 2 + QPointF(rng.Range(-2, 2), rng.Range(-2, 2)) * (length / 12);
+    const double bx = rng.Range(-2, 2), by = rng.Range(-2, 2);
+    QPointF bend = (from + to) / 2 + QPointF(bx, by) * (length / 12);
     path.quadTo(bend, to);
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
@@ -108,7 +109,8 @@ void Branch(QPainter& p, Prng& rng, QPointF from, double angle, double length, d
     int forks = depth > 4 ? 2 : (rng.Chance(0.4) ? 3 : 2);
     for (int i = 0; i < forks; ++i) {
         double spread = rng.Range(0.25, 0.65) * (i % 2 ? 1 : -1);
-        Branch(p, rng, to, angle + spread + rng.Range(-0.15, 0.15), length * rng.Range(0.62, 0.8), width * 0.66, depth - 1);
+        const double turn = rng.Range(-0.15, 0.15), shrink = rng.Range(0.62, 0.8);
+        Branch(p, rng, to, angle + spread + turn, length * shrink, width * 0.66, depth - 1);
     }
 }
 
@@ -127,7 +129,7 @@ void Lake(QImage& image) {
             double dim = 0.42 - 0.12 * depth;
             double r = qRed(m) * dim, g = qGreen(m) * dim, b = qBlue(m) * dim + 4;
             double dx = (x - Night::kMoonX) / (10 + 22 * depth);
-            double path = std::exp(-dx * dx) * Smooth(0.45, 0.75, Noise(x / 6.0, y / 1.3, 31));
+            double path = Exp(-dx * dx) * Smooth(0.45, 0.75, Noise(x / 6.0, y / 1.3, 31));
             path *= 1.0 - 0.5 * depth;
             r += 190 * path;
             g += 196 * path;

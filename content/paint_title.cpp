@@ -17,7 +17,7 @@ QImage PaintTitleCard() {
         for (int x = 0; x < 300; ++x) {
             double dx = (x - 150) / 150.0, dy = (y - 138) / 150.0;
             double d = std::sqrt(dx * dx + dy * dy);
-            double lift = std::exp(-d * d * 2.2);
+            double lift = Exp(-d * d * 2.2);
             double mist = Fbm(x / 55.0, y / 30.0, 3, 5);
             double r = 3 + 18 * lift + 6 * mist * lift, g = 3 + 16 * lift + 6 * mist * lift, b = 10 + 34 * lift + 10 * mist * lift;
             row[x] = qRgb(int(r), int(g), int(b));
@@ -27,8 +27,9 @@ QImage PaintTitleCard() {
     Prepare(p);
     Prng rng(0x717);
     for (int i = 0; i < 90; ++i) {
-        QPointF at(rng.Range(0, 300), rng.Range(0, 300));
-        double b = 0.15 + 0.6 * std::pow(rng.Unit(), 4.0);
+        const double x = rng.Range(0, 300), y = rng.Range(0, 300);
+        QPointF at(x, y);
+        double b = 0.15 + 0.6 * Square(Square(rng.Unit()));
         if (std::fabs(at.y() - 150) < 40 && std::fabs(at.x() - 150) < 110) b *= 0.3;
         Star(p, at, b, QColor(210, 215, 240));
     }
@@ -84,7 +85,7 @@ QImage PaintVeil() {
             double n = Fbm(x / 90.0 + 2.0 * warp, y / 38.0 + warp, 43, 6);
             double wisp = Smooth(0.3, 0.8, n);
             double dx = x - Night::kMoonX, dy = y - Night::kMoonY;
-            double moon = std::exp(-std::sqrt(dx * dx + dy * dy) / 120.0);
+            double moon = Exp(-std::sqrt(dx * dx + dy * dy) / 120.0);
             double low = Smooth(120, 300, y);
             double v = 0.35 + 0.4 * wisp + 0.35 * moon + 0.1 * low;
             v = std::min(v, 1.0);

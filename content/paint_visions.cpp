@@ -20,12 +20,21 @@ QImage Lanterns() {
     struct L { double x, y, s; };
     const L lanterns[] = {{58, 70, 9}, {112, 118, 13}, {170, 52, 7}, {196, 150, 16}, {84, 186, 18},
                           {246, 104, 10}, {140, 210, 21}, {30, 140, 8}, {262, 196, 14}};
+    // Their light broken into ripples on the water below them.
+    Prng ripples(0x1A7E);
     for (const L& l : lanterns) {
-        double mirror = 2 * Night::kShoreY - l.y;
-        if (mirror < 300) GlowEllipse(p, QPointF(l.x, std::max(mirror, Night::kShoreY + 8)), l.s * 0.9, l.s * 3.2, QColor(255, 170, 90, 70));
+        double strength = l.s / 21.0;
+        for (double y = Night::kShoreY + 3; y < 300; y += 2.2) {
+            double u = (y - Night::kShoreY) / 64.0;
+            double half = l.s * (0.3 + 0.5 * u) * ripples.Range(0.4, 1.2);
+            double x = l.x + ripples.Range(-1.5, 1.5) * (1 + 2 * u);
+            int alpha = int(150 * strength * (1 - 0.6 * u) * ripples.Range(0.3, 1.0));
+            p.setBrush(QColor(255, 176, 96, std::clamp(alpha, 0, 255)));
+            p.drawRoundedRect(QRectF(x - half, y, 2 * half, 1.1), 0.5, 0.5);
+        }
     }
     for (const L& l : lanterns) {
-        Glow(p, QPointF(l.x, l.y), l.s * 3.4, QColor(255, 170, 90, 95));
+        Glow(p, QPointF(l.x, l.y), l.s * 1.9, QColor(255, 170, 90, 110));
         QRectF body(l.x - l.s / 2, l.y - l.s * 0.65, l.s, l.s * 1.3);
         QLinearGradient g(0, body.top(), 0, body.bottom());
         g.setColorAt(0, QColor(255, 232, 170));
@@ -53,7 +62,7 @@ QImage Door() {
     Prepare(p);
     const double ground = Night::NearRidge(150) + 4;
     const QRectF opening(134, ground - 78, 34, 78);
-    Glow(p, opening.center(), 80, QColor(255, 226, 170, 70));
+    Glow(p, opening.center(), 62, QColor(255, 226, 170, 70));
     // Light spilling over the grass towards us.
     QPainterPath spill(opening.bottomLeft());
     spill.lineTo(opening.bottomRight());
@@ -97,13 +106,13 @@ QImage Door() {
 
 void Jelly(QPainter& p, QPointF c, double s, std::uint32_t seed) {
     Prng rng(seed);
-    Glow(p, c, s * 2.4, QColor(120, 200, 255, 60));
+    Glow(p, c, s * 1.6, QColor(120, 200, 255, 60));
     for (int k = 0; k < 8; ++k) {
         double x0 = c.x() - s * 0.8 + k * s * 0.23;
         QPainterPath t(QPointF(x0, c.y() + s * 0.1));
         double len = s * rng.Range(2.2, 3.6), phase = rng.Range(0, 6.28);
         for (double u = 0.1; u <= 1.0; u += 0.1)
-            t.lineTo(x0 + std::sin(phase + u * 7) * s * 0.16 * u, c.y() + s * 0.1 + len * u);
+            t.lineTo(x0 + Sin(phase + u * 7) * s * 0.16 * u, c.y() + s * 0.1 + len * u);
         QLinearGradient fade(0, c.y(), 0, c.y() + len);
         fade.setColorAt(0, QColor(190, 230, 255, 140));
         fade.setColorAt(1, QColor(190, 230, 255, 0));
@@ -157,7 +166,7 @@ QImage Whale() {
     body.cubicTo(QPointF(270, 98), QPointF(260, 96), QPointF(250, 96));
     body.cubicTo(QPointF(210, 110), QPointF(170, 126), QPointF(120, 128));
     body.cubicTo(QPointF(70, 130), QPointF(30, 124), QPointF(28, 104));
-    Glow(p, QPointF(150, 96), 150, QColor(120, 150, 220, 40));
+    
     QLinearGradient skin(0, 62, 0, 130);
     skin.setColorAt(0, QColor(60, 74, 114));
     skin.setColorAt(0.55, QColor(34, 42, 74));
@@ -170,7 +179,10 @@ QImage Whale() {
     for (int k = 0; k < 6; ++k) p.drawLine(QPointF(40 + k * 8, 114 + k * 0.8), QPointF(110 + k * 10, 124 + k * 0.4));
     p.setPen(Qt::NoPen);
     Prng rng(0x3A1E);
-    for (int i = 0; i < 120; ++i) Star(p, QPointF(rng.Range(30, 290), rng.Range(60, 130)), rng.Range(0.1, 0.6), QColor(220, 230, 255));
+    for (int i = 0; i < 120; ++i) {
+        const double x = rng.Range(30, 290), y = rng.Range(60, 130), b = rng.Range(0.1, 0.6);
+        Star(p, QPointF(x, y), b, QColor(220, 230, 255));
+    }
     p.setPen(Stroke(QColor(210, 222, 255, 150), 1.4));
     p.setBrush(Qt::NoBrush);
     p.drawPath(body.translated(0, 1.5));
@@ -183,12 +195,6 @@ QImage Whale() {
     p.drawPath(fin);
     p.setBrush(QColor(200, 214, 240));
     p.drawEllipse(QPointF(58, 100), 1.8, 1.4);
-    Prng trail(0x7A11);
-    for (int i = 0; i < 40; ++i) {
-        double u = trail.Unit();
-        Star(p, QPointF(290 + 8 * u + trail.Range(-6, 6), 80 + trail.Range(-10, 10) + 60 * u * u), 0.3 + 0.6 * (1 - u),
-             QColor(210, 225, 255));
-    }
     return image;
 }
 
@@ -198,7 +204,7 @@ void Bird(QPainter& p, QPointF c, double s, double flap) {
     w.quadTo(QPointF(c.x() + s * 0.45, c.y() - s * 0.5 * flap), QPointF(c.x() + s, c.y() - s * 0.35 * flap));
     w.quadTo(QPointF(c.x() + s * 0.45, c.y() - s * 0.2 * flap), QPointF(c.x(), c.y() + s * 0.28));
     w.quadTo(QPointF(c.x() - s * 0.45, c.y() - s * 0.15 * flap), QPointF(c.x() - s, c.y() - s * 0.3 * flap));
-    Glow(p, c, s * 1.6, QColor(200, 215, 255, 50));
+    Glow(p, c, s * 1.3, QColor(200, 215, 255, 50));
     p.setBrush(QColor(238, 240, 250));
     p.drawPath(w);
 }
@@ -211,8 +217,8 @@ QImage Birds() {
     Prng rng(0xB12D);
     for (int i = 0; i < 13; ++i) {
         double u = i / 12.0;
-        QPointF c(40 + 230 * u + rng.Range(-14, 14), 150 - 110 * u + rng.Range(-16, 16));
-        Bird(p, c, 5 + 10 * rng.Unit() * (0.5 + u), rng.Range(0.4, 1.3));
+        const double dx = rng.Range(-14, 14), dy = rng.Range(-16, 16), size = rng.Unit(), flap = rng.Range(0.4, 1.3);
+        Bird(p, QPointF(40 + 230 * u + dx, 150 - 110 * u + dy), 5 + 10 * size * (0.5 + u), flap);
     }
     return image;
 }
@@ -222,7 +228,7 @@ QImage Stairs() {
     QImage image = Canvas(300, 260);
     QPainter p(&image);
     Prepare(p);
-    Glow(p, QPointF(60, 30), 60, QColor(230, 235, 255, 110));
+    Glow(p, QPointF(56, 28), 38, QColor(230, 235, 255, 120));
     const int steps = 26;
     for (int k = steps - 1; k >= 0; --k) {
         double u = double(k) / steps;
@@ -251,7 +257,7 @@ QImage Window() {
     QPainter p(&image);
     Prepare(p);
     const QRectF pane(100, 40, 104, 126);
-    Glow(p, pane.center(), 110, QColor(170, 210, 255, 80));
+    Glow(p, pane.center(), 84, QColor(170, 210, 255, 80));
     QImage day(int(pane.width()), int(pane.height()), QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < day.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(day.scanLine(y));
@@ -297,17 +303,17 @@ QImage RingedMoon() {
     for (double x = 302; x >= -2; x -= 1) sky.lineTo(x, Night::FarRidge(x));
     sky.closeSubpath();
     p.setClipPath(sky);
-    const QPointF c(86, 182);
-    const double r = 84;
-    Glow(p, c, r * 1.7, QColor(150, 220, 200, 70));
+    const QPointF c(84, 184);
+    const double r = 80;
+    Glow(p, c, r * 1.25, QColor(150, 220, 200, 70));
     auto ring = [&](bool front) {
         p.save();
         p.translate(c);
         p.rotate(-16);
         QPainterPath band;
-        band.addEllipse(QPointF(0, 0), r * 1.9, r * 0.42);
+        band.addEllipse(QPointF(0, 0), r * 1.72, r * 0.4);
         QPainterPath inner;
-        inner.addEllipse(QPointF(0, 0), r * 1.45, r * 0.27);
+        inner.addEllipse(QPointF(0, 0), r * 1.36, r * 0.26);
         band = band.subtracted(inner);
         p.setClipRect(QRectF(-r * 2, front ? 0 : -r, r * 4, r), Qt::IntersectClip);
         p.setBrush(QColor(200, 230, 214, 150));
@@ -347,18 +353,18 @@ QImage Lilies() {
         p.setPen(Stroke(QColor(40, 16, 16), 1.4));
         p.setBrush(Qt::NoBrush);
         p.drawLine(QPointF(x + rng.Range(-3, 3), 302), QPointF(x, top));
-        Glow(p, QPointF(x, top), s * 2.6, QColor(255, 50, 40, 60));
+        Glow(p, QPointF(x, top), s * 2.0, QColor(255, 50, 40, 60));
         for (int k = 0; k < 6; ++k) {
             double a = -3.14159 / 2 + (k - 2.5) * 0.55 + rng.Range(-0.1, 0.1);
-            QPointF tip(x + std::cos(a) * s * 1.1, top + std::sin(a) * s * 0.8);
+            QPointF tip(x + Cos(a) * s * 1.1, top + Sin(a) * s * 0.8);
             QPainterPath petal(QPointF(x, top));
-            petal.quadTo(QPointF(x + std::cos(a) * s * 0.9, top + std::sin(a) * s * 1.1), tip);
-            petal.quadTo(tip + QPointF(std::cos(a) * 2, 2), tip + QPointF(std::cos(a) * 2.5, 3.5));
+            petal.quadTo(QPointF(x + Cos(a) * s * 0.9, top + Sin(a) * s * 1.1), tip);
+            petal.quadTo(tip + QPointF(Cos(a) * 2, 2), tip + QPointF(Cos(a) * 2.5, 3.5));
             p.setPen(Stroke(QColor(214, 28, 36), 2.0));
             p.drawPath(petal);
-            QPointF end(x + std::cos(a) * s * 2.0, top + std::sin(a) * s * 1.7 - 4);
+            QPointF end(x + Cos(a) * s * 2.0, top + Sin(a) * s * 1.7 - 4);
             QPainterPath stamen(QPointF(x, top));
-            stamen.quadTo(QPointF(x + std::cos(a) * s * 1.4, top + std::sin(a) * s * 1.8), end);
+            stamen.quadTo(QPointF(x + Cos(a) * s * 1.4, top + Sin(a) * s * 1.8), end);
             p.setPen(Stroke(QColor(236, 60, 60), 0.6));
             p.drawPath(stamen);
             p.setPen(Qt::NoPen);
@@ -377,7 +383,7 @@ QImage Eye() {
     QPainter p(&image);
     Prepare(p);
     const QPointF c(150, 96);
-    Glow(p, c, 140, QColor(255, 40, 40, 80));
+    Glow(p, c, 112, QColor(255, 40, 40, 80));
     QPainterPath almond(QPointF(c.x() - 100, c.y()));
     almond.cubicTo(QPointF(c.x() - 50, c.y() - 46), QPointF(c.x() + 50, c.y() - 46), QPointF(c.x() + 100, c.y()));
     almond.cubicTo(QPointF(c.x() + 50, c.y() + 38), QPointF(c.x() - 50, c.y() + 38), QPointF(c.x() - 100, c.y()));
@@ -410,9 +416,9 @@ QImage Eye() {
     p.drawPath(almond);
     for (int k = 0; k < 15; ++k) {
         double u = (k + 0.5) / 15.0, x = c.x() - 90 + 180 * u;
-        double y = c.y() - 34 * std::sin(3.14159 * u) - 1;
+        double y = c.y() - 34 * Sin(3.14159 * u) - 1;
         p.setPen(Stroke(QColor(40, 6, 10), 1.4));
-        p.drawLine(QPointF(x, y), QPointF(x + (u - 0.5) * 12, y - 9 - 4 * std::sin(3.14159 * u)));
+        p.drawLine(QPointF(x, y), QPointF(x + (u - 0.5) * 12, y - 9 - 4 * Sin(3.14159 * u)));
     }
     p.setPen(Qt::NoPen);
     return image;
@@ -424,7 +430,7 @@ QImage Moth() {
     QPainter p(&image);
     Prepare(p);
     const QPointF c(150, 112);
-    Glow(p, c, 150, QColor(255, 70, 220, 70));
+    Glow(p, c, 104, QColor(255, 70, 220, 70));
     auto wing = [&](double side, bool fore) {
         QPainterPath w(c);
         if (fore) {
@@ -445,7 +451,7 @@ QImage Moth() {
         p.setPen(Stroke(QColor(255, 220, 255, 110), 0.8));
         for (int k = 0; k < 6; ++k) {
             double a = fore ? -1.25 + k * 0.2 : 0.15 + k * 0.22;
-            p.drawLine(c, c + QPointF(side * std::cos(a) * 140, std::sin(a) * 140));
+            p.drawLine(c, c + QPointF(side * Cos(a) * 140, Sin(a) * 140));
         }
         p.setPen(Qt::NoPen);
         if (!fore) {
@@ -480,7 +486,8 @@ QImage Moth() {
     Prng rng(0x307);
     for (int i = 0; i < 40; ++i) {
         double u = rng.Unit();
-        Star(p, c + QPointF(rng.Range(-60, 60) * (1 - u * 0.5), 60 + 80 * u), 0.3 + 0.7 * rng.Unit() * (1 - u),
+        const double dx = rng.Range(-60, 60), b = rng.Unit();
+        Star(p, c + QPointF(dx * (1 - u * 0.5), 60 + 80 * u), 0.3 + 0.7 * b * (1 - u),
              QColor(255, 190, 250));
     }
     return image;

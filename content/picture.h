@@ -36,8 +36,14 @@ struct ReduceOptions {
     // What the picture lies over in the game, as 0x00RRGGBB, width * height; soft edges and
     // glows are finished against it so that they meet the scene without a fringe. Empty: black.
     std::vector<std::uint32_t> matte;
-    // Pixels with less cover than this become the key.
+    // Pixels with less cover than keyBelow become the key, those with keyAbove or more stay;
+    // in between an ordered stipple decides, so that a fading glow ends softly rather than at
+    // the hard rim of a disc.
     double keyBelow = 0.04;
+    double keyAbove = 0.04;
+    // Partly covered pixels take the picture's own colour instead of the matte's: for a
+    // picture drawn over copies of itself, where a dark rim would show.
+    bool solidEdges = false;
 };
 
 // Reduces a painted ARGB32_Premultiplied image to 5-6-5 with error diffusion, keeping

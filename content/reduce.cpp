@@ -42,9 +42,11 @@ void Composite(const QImage& art, const ReduceOptions& o, std::vector<Rgb>& colo
             Rgb m = o.matte.empty() ? Rgb{} : ToRgb(o.matte[i]);
             for (int c = 0; c < 3; ++c) {
                 float s = float(c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p));
-                colour[i][c] = s + (1 - a) * m[c];
+                colour[i][c] = o.solidEdges && a > 0 ? std::min(255.0f, s / a) : s + (1 - a) * m[c];
             }
-            clear[i] = o.keyed && a < o.keyBelow;
+            static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+            double cut = o.keyBelow + (o.keyAbove - o.keyBelow) * (kBayer[y % 4][x % 4] + 0.5) / 16.0;
+            clear[i] = o.keyed && (a < o.keyBelow || a < cut);
         }
     }
 }

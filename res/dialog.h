@@ -5,6 +5,7 @@
 #include "platform/win32/base.h"
 
 // Template style bits, as the original platform's dialog manager reads them.
+constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD DS_SETFONT = 0x00000040;
 constexpr DWORD DS_MODALFRAME = 0x00000080;
 constexpr DWORD DS_CENTER = 0x00000800;

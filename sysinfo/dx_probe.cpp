@@ -13,7 +13,6 @@
 
 namespace {
 
-sysinfo::CreateInstanceFunction createInstance = nullptr;
 
 // What the walk holds at a given moment; Fail gives back everything, says why and
 // yields the code.
@@ -89,8 +88,8 @@ DWORD ProbeDirectXVersion() {
 
     CoInitialize(nullptr);
     IUnknown* music = nullptr;
-    const HRESULT created = (createInstance ? createInstance : CoCreateInstance)(
-        CLSID_DirectMusic, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectMusic, reinterpret_cast<void**>(&music));
+    const HRESULT created = CoCreateInstance(CLSID_DirectMusic, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectMusic,
+                                             reinterpret_cast<void**>(&music));
     if (SUCCEEDED(created) && music) music->Release();
     CoUninitialize();
     if (FAILED(created) || !music) return held.Fail(0x600, "Couldn't create CLSID_DirectMusic\r\n");
@@ -115,5 +114,3 @@ DWORD ProbeDirectXVersion() {
     FreeLibrary(dpnhpast);
     return 0x801;
 }
-
-void sysinfo::SetProbeCreateInstance(CreateInstanceFunction create) { createInstance = create; }

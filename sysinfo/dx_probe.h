@@ -7,10 +7,3 @@
 // 0x500, 0x600, 0x601, 0x700, 0x800 or 0x801. Every library it loads is freed and every
 // object it makes released before it returns; each failing test writes one debug line.
 DWORD ProbeDirectXVersion();
-
-namespace sysinfo {
-// The COM creation the probe's DirectMusic test goes through: CoCreateInstance, unless a
-// test puts another in place (null puts it back).
-using CreateInstanceFunction = HRESULT (*)(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** out);
-void SetProbeCreateInstance(CreateInstanceFunction create);
-}  // namespace sysinfo

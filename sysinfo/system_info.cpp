@@ -10,7 +10,6 @@
 
 #include "platform/win32/kernel.h"
 
-CSystemInfo systemInfo;
 
 namespace {
 

@@ -3,9 +3,13 @@
 // mutex until its standard input closes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/win32/kernel.h"
@@ -30,6 +34,59 @@ int HoldMutex(const char* name) {
     return 0;
 }
 }  // namespace
+
+unsigned StartMutexHolder(const char* name, MutexHolder& holder) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return ~0u;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        char self[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        self[n > 0 ? n : 0] = 0;
+        execl(self, self, "--hold-mutex", name, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    holder.pid = pid;
+    holder.toChild = in[1];
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    return line.empty() ? ~0u : unsigned(std::strtoul(line.c_str(), nullptr, 10));
+}
+
+int StopMutexHolder(MutexHolder& holder) {
+    if (holder.pid < 0) return -1;
+    close(holder.toChild);
+    int status = 0;
+    waitpid(holder.pid, &status, 0);
+    holder = MutexHolder{};
+    return status;
+}
+
+PrivateRuntimeDir::PrivateRuntimeDir() {
+    char tmpl[] = "/tmp/sorvane-test-XXXXXX";
+    if (mkdtemp(tmpl)) path_ = tmpl;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    hadOld_ = old != nullptr;
+    if (old) old_ = old;
+    setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+}
+
+PrivateRuntimeDir::~PrivateRuntimeDir() {
+    if (hadOld_) {
+        setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+}
 
 headless::HeadlessHost& TestHost() { return *current; }
 

@@ -21,8 +21,8 @@ struct Candidate {
 };
 constexpr Candidate kCandidates[] = {
     {D3DX_SF_R8G8B8, win32::PixelFormat::B8G8R8},     {D3DX_SF_A8R8G8B8, win32::PixelFormat::A8R8G8B8},
-    {D3DX_SF_R5G6B5, win32::PixelFormat::R5G6B5},     {D3DX_SF_A1R5G5B5, win32::PixelFormat::A1R5G5B5},
-    {D3DX_SF_A4R4G4B4, win32::PixelFormat::A4R4G4B4},
+    {D3DX_SF_X8R8G8B8, win32::PixelFormat::X8R8G8B8}, {D3DX_SF_R5G6B5, win32::PixelFormat::R5G6B5},
+    {D3DX_SF_A1R5G5B5, win32::PixelFormat::A1R5G5B5}, {D3DX_SF_A4R4G4B4, win32::PixelFormat::A4R4G4B4},
 };
 
 }  // namespace
@@ -30,8 +30,8 @@ constexpr Candidate kCandidates[] = {
 void d3dx::SetDeviceFacts(const DeviceFacts* facts) { injected = facts; }
 
 std::vector<D3DX_SURFACEFORMAT> d3dx::TextureFormats() {
-    if (injected) return injected->textureFormats;
-    // A format is accepted when the device makes surfaces of it.
+    // A format is accepted when the device makes surfaces of it: it textures from every
+    // format it makes surfaces of.
     std::vector<D3DX_SURFACEFORMAT> formats;
     for (const Candidate& c : kCandidates) {
         IDirectDrawSurface7* surface = ddraw::CreateSurface(1, 1, c.format);
@@ -43,7 +43,6 @@ std::vector<D3DX_SURFACEFORMAT> d3dx::TextureFormats() {
 }
 
 std::vector<D3DX_VIDMODEDESC> d3dx::FullScreenModes(bool withRefreshRate) {
-    if (injected) return injected->modes;
     const host::ScreenInfo screen = host::Current().Screen();
     const DWORD refresh = withRefreshRate && screen.refreshHz > 0 ? DWORD(screen.refreshHz) : 0;
     std::vector<D3DX_VIDMODEDESC> modes;
@@ -92,7 +91,7 @@ HRESULT D3DXGetDeviceCaps(DWORD deviceIndex, D3DX_VIDMODEDESC* mode, D3DDEVICEDE
 DWORD D3DXGetMaxSurfaceFormats(DWORD deviceIndex, D3DX_VIDMODEDESC* mode, DWORD surfaceClass) {
     (void)mode;
     if (!IsDefaultDevice(deviceIndex) || surfaceClass != D3DX_SC_COLORTEXTURE) return 0;
-    return DWORD(d3dx::TextureFormats().size());
+    return DWORD(injected ? injected->textureFormats.size() : d3dx::TextureFormats().size());
 }
 
 HRESULT D3DXGetSurfaceFormat(DWORD deviceIndex, D3DX_VIDMODEDESC* mode, DWORD surfaceClass, DWORD index,
@@ -101,7 +100,7 @@ HRESULT D3DXGetSurfaceFormat(DWORD deviceIndex, D3DX_VIDMODEDESC* mode, DWORD su
     if (!format) return D3DXERR_INVALIDPARAMETER;
     *format = D3DX_SF_UNKNOWN;
     if (!IsDefaultDevice(deviceIndex) || surfaceClass != D3DX_SC_COLORTEXTURE) return D3DXERR_INVALIDPARAMETER;
-    const auto formats = d3dx::TextureFormats();
+    const auto formats = injected ? injected->textureFormats : d3dx::TextureFormats();
     if (index >= formats.size()) return D3DXERR_INVALIDPARAMETER;
     *format = formats[index];
     return S_OK;
@@ -109,12 +108,12 @@ HRESULT D3DXGetSurfaceFormat(DWORD deviceIndex, D3DX_VIDMODEDESC* mode, DWORD su
 
 DWORD D3DXGetMaxNumVideoModes(DWORD deviceIndex, DWORD flags) {
     if (!IsDefaultDevice(deviceIndex)) return 0;
-    return DWORD(d3dx::FullScreenModes((flags & D3DX_GVM_REFRESHRATE) != 0).size());
+    return DWORD(injected ? injected->modes.size() : d3dx::FullScreenModes((flags & D3DX_GVM_REFRESHRATE) != 0).size());
 }
 
 HRESULT D3DXGetVideoMode(DWORD deviceIndex, DWORD flags, DWORD index, D3DX_VIDMODEDESC* mode) {
     if (!mode || !IsDefaultDevice(deviceIndex)) return D3DXERR_INVALIDPARAMETER;
-    const auto modes = d3dx::FullScreenModes((flags & D3DX_GVM_REFRESHRATE) != 0);
+    const auto modes = injected ? injected->modes : d3dx::FullScreenModes((flags & D3DX_GVM_REFRESHRATE) != 0);
     if (index >= modes.size()) return D3DXERR_INVALIDPARAMETER;
     *mode = modes[index];
     return S_OK;

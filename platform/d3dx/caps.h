@@ -17,8 +17,8 @@ std::vector<D3DX_VIDMODEDESC> FullScreenModes(bool withRefreshRate);
 // The texture formats the device accepts, in the order of their codes.
 std::vector<D3DX_SURFACEFORMAT> TextureFormats();
 
-// What the enumeration reports instead of the device's own answers, for tests; null puts
-// the device's answers back.
+// What the D3DX queries report instead of the device's own answers, for tests; null puts
+// the device's answers back. The two lists above always hold the device's own answers.
 struct DeviceFacts {
     DWORD devCaps = 0;
     unsigned long long videoMemoryBytes = 0;

@@ -3,9 +3,7 @@
 #include "platform/d3dx/context.h"
 
 #include <algorithm>
-#include <cassert>
 
-#include "platform/d3dx/caps.h"
 #include "platform/d3dx/d3dx.h"
 #include "platform/ddraw/objects.h"
 #include "platform/host/host.h"
@@ -55,9 +53,9 @@ public:
     HRESULT UpdateFrame(DWORD flags) override {
         if (flags & ~D3DX_UPDATE_NOVSYNC) return D3DXERR_INVALIDPARAMETER;
         if (window_ == host::kNoWindow) return S_OK;
-        host::Host& h = host::Current();
+        host::Host& system = host::Current();
         int width = 0, height = 0;
-        h.GetClientSize(window_, width, height);
+        system.GetClientSize(window_, width, height);
         if (width > 0 && height > 0) {
             const win32::PixelView view = ddraw::ViewOf(back_);
             host::Frame frame;
@@ -65,13 +63,11 @@ public:
             frame.width = view.width;
             frame.height = view.height;
             frame.pitchPixels = view.pitch / 4;
-            h.Present(window_, frame);
+            system.Present(window_, frame);
         }
-        if (!(flags & D3DX_UPDATE_NOVSYNC)) h.WaitForVerticalBlank(window_);
+        if (!(flags & D3DX_UPDATE_NOVSYNC)) system.WaitForVerticalBlank(window_);
         return S_OK;
     }
-
-    float Depth() const { return depth_; }
 
 private:
     ~Context() override {
@@ -96,12 +92,14 @@ private:
     float depth_ = kClearDepth;
 };
 
-// A full-screen context takes one of the modes the mode list offers, so the two agree.
-bool IsFullScreenMode(int width, int height, DWORD bits) {
-    for (const D3DX_VIDMODEDESC& mode : d3dx::FullScreenModes(false))
-        if (int(mode.width) == width && int(mode.height) == height && (bits == D3DX_DEFAULT || mode.bpp == bits))
-            return true;
-    return false;
+// The modes the software device can show full-screen (the mode list's own, before any
+// facts a test injects into it): the classic sizes that fit the screen and the screen's own
+// size, at 16 or 32 bits.
+bool IsFullScreenMode(int width, int height, DWORD bits, const host::ScreenInfo& screen) {
+    if (bits != D3DX_DEFAULT && bits != 16 && bits != 32) return false;
+    if (width == screen.width && height == screen.height) return true;
+    if (width > screen.width || height > screen.height) return false;
+    return (width == 320 && height == 240) || (width == 640 && height == 480) || (width == 800 && height == 600);
 }
 
 bool DefaultOr(DWORD value, DWORD allowed) { return value == D3DX_DEFAULT || value == allowed; }
@@ -126,30 +124,31 @@ HRESULT D3DXCreateContextEx(DWORD deviceIndex, DWORD flags, HWND window, HWND fo
     if (!DefaultOr(deviceIndex, 0) || !(fullScreen || flags == D3DX_DEFAULT) || !DefaultOr(backBuffers, 1))
         return D3DXERR_INVALIDPARAMETER;
     const host::WindowId hostWindow = win32::HostWindowOf(window);
-    host::Host& h = host::Current();
+    host::Host& system = host::Current();
 
-    int w = int(width), h2 = int(height);
+    int backWidth = int(width), backHeight = int(height);
     if (fullScreen) {
         // The display mode is never changed: a full-screen context renders at one of the
         // modes the mode list offers and, when presented, the host scales it to the window.
-        const host::ScreenInfo screen = h.Screen();
+        const host::ScreenInfo screen = system.Screen();
         if (width == D3DX_DEFAULT || height == D3DX_DEFAULT) {
-            w = screen.width;
-            h2 = screen.height;
+            backWidth = screen.width;
+            backHeight = screen.height;
         }
-        if (!IsFullScreenMode(w, h2, colorBits)) return D3DXERR_INVALIDPARAMETER;
+        if (!IsFullScreenMode(backWidth, backHeight, colorBits, screen)) return D3DXERR_INVALIDPARAMETER;
     } else {
         if (hostWindow == host::kNoWindow) return D3DXERR_INVALIDPARAMETER;
-        if (width == D3DX_DEFAULT || height == D3DX_DEFAULT) h.GetClientSize(hostWindow, w, h2);
+        if (width == D3DX_DEFAULT || height == D3DX_DEFAULT) system.GetClientSize(hostWindow, backWidth, backHeight);
     }
-    if (w <= 0 || h2 <= 0 || w > 4096 || h2 > 4096) return D3DXERR_INVALIDPARAMETER;
+    if (backWidth <= 0 || backHeight <= 0 || backWidth > 4096 || backHeight > 4096) return D3DXERR_INVALIDPARAMETER;
 
     auto* made = new Context(hostWindow);
-    if (!made->Make(w, h2)) {
+    if (!made->Make(backWidth, backHeight)) {
         made->Release();
         return D3DXERR_NODIRECT3DAVAILABLE;
     }
-    if (!fullScreen) h.SetClientSize(hostWindow, w, h2);
+    // A windowed context shows its back buffer one to one: the client area takes its size.
+    if (!fullScreen) system.SetClientSize(hostWindow, backWidth, backHeight);
     *context = made;
     return S_OK;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -117,6 +118,8 @@ struct Stages {
     std::uint16_t mul[4];  // per channel b, g, r, a: result = (texel * mul + add) / 255
     std::uint16_t add[4];
     bool identity = false;  // the stage leaves the texel unchanged
+    bool opaque = false;    // every texel has alpha 255, so the stage's alpha is constant
+    std::uint16_t opaqueAlpha = 255;
     enum class Blend { Off, Over, Add, General } blend = Blend::Off;
     Factor source = Factor::One, destination = Factor::Zero;
 };
@@ -137,6 +140,8 @@ Stages MakeStages(const Shading& sh) {
     case AlphaOp::Modulate: st.mul[3] = da, st.add[3] = 0; break;
     case AlphaOp::BlendDiffuseAlpha: st.mul[3] = da, st.add[3] = std::uint16_t(da * (255 - da)); break;
     }
+    st.opaque = !sh.texture || sh.texture->opaque;
+    st.opaqueAlpha = std::uint16_t((255 * st.mul[3] + st.add[3] + 128) * 257 >> 16);
     st.identity = st.mul[0] == 255 && st.mul[1] == 255 && st.mul[2] == 255 && st.mul[3] == 255 && st.add[3] == 0;
     st.source = sh.source;
     st.destination = sh.destination;
@@ -153,9 +158,9 @@ Stages MakeStages(const Shading& sh) {
 
 #if defined(__SSE2__)
 
-inline __m128i Div255(__m128i x) {  // rounded x / 255 for x up to 65025 in 16-bit lanes
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+// Rounded x / 255 for x up to 65025 in 16-bit lanes: (x + 128) * 257 >> 16 is exact there.
+inline __m128i Div255(__m128i x) {
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 inline __m128i FactorLanes(Factor f, __m128i alpha) {
@@ -172,77 +177,136 @@ inline __m128i BroadcastAlpha(__m128i lanes) {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
 }
 
-// Four pixels through the stages; keyed pixels keep the destination.
-inline __m128i Shade4(const Stages& st, __m128i s, __m128i keep, __m128i d) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i mul = _mm_set_epi16(st.mul[3], st.mul[2], st.mul[1], st.mul[0], st.mul[3], st.mul[2], st.mul[1],
-                                      st.mul[0]);
-    const __m128i add = _mm_set_epi16(st.add[3], 0, 0, 0, st.add[3], 0, 0, 0);
-    __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
-    if (!st.identity) {
-        slo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, mul), add));
-        shi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, mul), add));
-    }
-    __m128i out = _mm_setzero_si128();
-    switch (st.blend) {
-    case Stages::Blend::Off: out = _mm_packus_epi16(slo, shi); break;
-    case Stages::Blend::Add: out = _mm_adds_epu8(_mm_packus_epi16(slo, shi), d); break;
-    case Stages::Blend::Over: {
-        __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-        __m128i alo = BroadcastAlpha(slo), ahi = BroadcastAlpha(shi);
-        __m128i full = _mm_set1_epi16(255);
-        __m128i lo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(full, alo))));
-        __m128i hi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(full, ahi))));
-        out = _mm_packus_epi16(lo, hi);
-        break;
-    }
-    case Stages::Blend::General: {
-        __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-        __m128i alo = BroadcastAlpha(slo), ahi = BroadcastAlpha(shi);
-        __m128i lo = _mm_adds_epu16(Div255(_mm_mullo_epi16(slo, FactorLanes(st.source, alo))),
-                                    Div255(_mm_mullo_epi16(dlo, FactorLanes(st.destination, alo))));
-        __m128i hi = _mm_adds_epu16(Div255(_mm_mullo_epi16(shi, FactorLanes(st.source, ahi))),
-                                    Div255(_mm_mullo_epi16(dhi, FactorLanes(st.destination, ahi))));
-        out = _mm_packus_epi16(lo, hi);
-        break;
-    }
-    }
-    out = _mm_and_si128(out, _mm_set1_epi32(0x00FFFFFF));
-    return _mm_or_si128(_mm_and_si128(keep, out), _mm_andnot_si128(keep, d));
-}
+enum class KeyMode { None, Alpha, Mask };
 
-inline __m128i KeepOf(__m128i& s, const std::uint32_t* keep, int i, bool alphaMarksKey) {
-    if (alphaMarksKey) {
-        const __m128i top = _mm_set1_epi32(int(0xFF000000u));
-        __m128i keyed = _mm_cmpeq_epi32(_mm_and_si128(s, top), _mm_setzero_si128());
-        s = _mm_or_si128(s, top);
-        return _mm_xor_si128(keyed, _mm_set1_epi32(-1));
-    }
-    if (keep) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + i));
-    return _mm_set1_epi32(-1);
-}
+// The colour and alpha stages and the blend for four pixels, specialised on what the
+// triangle needs so that the loop carries no decisions. Keyed pixels keep the destination.
+template <Stages::Blend B, bool Identity, KeyMode K>
+struct Pipeline {
+    __m128i mul, add, top, full, zero;
+    bool constantAlpha;
+    __m128i alpha, inverse;  // the blend's alpha when every texel is opaque
+    Factor source, destination;
+    explicit Pipeline(const Stages& st)
+        : mul(_mm_set_epi16(short(st.mul[3]), short(st.mul[2]), short(st.mul[1]), short(st.mul[0]), short(st.mul[3]),
+                            short(st.mul[2]), short(st.mul[1]), short(st.mul[0]))),
+          add(_mm_set_epi16(short(st.add[3]), 0, 0, 0, short(st.add[3]), 0, 0, 0)),
+          top(_mm_set1_epi32(int(0xFF000000u))),
+          full(_mm_set1_epi16(255)),
+          zero(_mm_setzero_si128()),
+          constantAlpha(st.opaque),
+          alpha(_mm_set1_epi16(short(st.opaqueAlpha))),
+          inverse(_mm_set1_epi16(short(255 - st.opaqueAlpha))),
+          source(st.source),
+          destination(st.destination) {}
 
-void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
-               std::uint32_t* dst, int n) {
+    inline __m128i Run(__m128i s, __m128i keep, __m128i d) const {
+        if (K == KeyMode::Alpha) {
+            keep = _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(s, top), zero), _mm_set1_epi32(-1));
+            s = _mm_or_si128(s, top);
+        }
+        __m128i out;
+        if (Identity && B == Stages::Blend::Off) {
+            out = s;
+        } else if (Identity && B == Stages::Blend::Add) {
+            out = _mm_adds_epu8(s, d);
+        } else {
+            __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+            if (!Identity) {
+                slo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, mul), add));
+                shi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, mul), add));
+            }
+            if (B == Stages::Blend::Off) {
+                out = _mm_packus_epi16(slo, shi);
+            } else if (B == Stages::Blend::Add) {
+                out = _mm_adds_epu8(_mm_packus_epi16(slo, shi), d);
+            } else if (B == Stages::Blend::Over) {
+                __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+                __m128i lo, hi;
+                if (constantAlpha) {
+                    lo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, alpha), _mm_mullo_epi16(dlo, inverse)));
+                    hi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, alpha), _mm_mullo_epi16(dhi, inverse)));
+                } else {
+                    __m128i alo = BroadcastAlpha(slo), ahi = BroadcastAlpha(shi);
+                    lo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(full, alo))));
+                    hi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(full, ahi))));
+                }
+                out = _mm_packus_epi16(lo, hi);
+            } else {
+                __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+                __m128i alo = BroadcastAlpha(slo), ahi = BroadcastAlpha(shi);
+                __m128i lo = _mm_adds_epu16(Div255(_mm_mullo_epi16(slo, FactorLanes(source, alo))),
+                                            Div255(_mm_mullo_epi16(dlo, FactorLanes(destination, alo))));
+                __m128i hi = _mm_adds_epu16(Div255(_mm_mullo_epi16(shi, FactorLanes(source, ahi))),
+                                            Div255(_mm_mullo_epi16(dhi, FactorLanes(destination, ahi))));
+                out = _mm_packus_epi16(lo, hi);
+            }
+        }
+        if (K == KeyMode::None) return out;
+        return _mm_or_si128(_mm_and_si128(keep, out), _mm_andnot_si128(keep, d));
+    }
+};
+
+template <Stages::Blend B, bool Identity, KeyMode K>
+void ShadeSpanT(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, std::uint32_t* dst, int n) {
+    if (Identity && B == Stages::Blend::Off && K == KeyMode::None) {
+        std::memcpy(dst, src, std::size_t(n) * 4);
+        return;
+    }
+    const Pipeline<B, Identity, K> p(st);
+    const __m128i all = _mm_set1_epi32(-1);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i k = KeepOf(s, keep, i, alphaMarksKey);
+        __m128i k = K == KeyMode::Mask ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + i)) : all;
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Shade4(st, s, k, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), p.Run(s, k, d));
     }
     if (i < n) {
         std::uint32_t s4[4] = {}, k4[4] = {}, d4[4] = {};
         int rest = n - i;
         std::memcpy(s4, src + i, 4 * rest);
-        if (keep) std::memcpy(k4, keep + i, 4 * rest);
+        if (K == KeyMode::Mask) std::memcpy(k4, keep + i, 4 * rest);
         std::memcpy(d4, dst + i, 4 * rest);
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
-        __m128i k = KeepOf(s, keep ? k4 : nullptr, 0, alphaMarksKey);
+        __m128i k = K == KeyMode::Mask ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(k4)) : all;
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), Shade4(st, s, k, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), p.Run(s, k, d));
         std::memcpy(dst + i, d4, 4 * rest);
     }
+}
+
+using SpanFunction = void (*)(const Stages&, const std::uint32_t*, const std::uint32_t*, std::uint32_t*, int);
+
+template <Stages::Blend B, bool Identity>
+SpanFunction PickKey(KeyMode k) {
+    switch (k) {
+    case KeyMode::None: return ShadeSpanT<B, Identity, KeyMode::None>;
+    case KeyMode::Alpha: return ShadeSpanT<B, Identity, KeyMode::Alpha>;
+    case KeyMode::Mask: return ShadeSpanT<B, Identity, KeyMode::Mask>;
+    }
+    return nullptr;
+}
+
+template <Stages::Blend B>
+SpanFunction PickIdentity(bool identity, KeyMode k) {
+    return identity ? PickKey<B, true>(k) : PickKey<B, false>(k);
+}
+
+SpanFunction PickSpan(const Stages& st, KeyMode k) {
+    switch (st.blend) {
+    case Stages::Blend::Off: return PickIdentity<Stages::Blend::Off>(st.identity, k);
+    case Stages::Blend::Add: return PickIdentity<Stages::Blend::Add>(st.identity, k);
+    case Stages::Blend::Over: return PickIdentity<Stages::Blend::Over>(st.identity, k);
+    case Stages::Blend::General: return PickIdentity<Stages::Blend::General>(st.identity, k);
+    }
+    return nullptr;
+}
+
+void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
+               std::uint32_t* dst, int n) {
+    KeyMode k = alphaMarksKey ? KeyMode::Alpha : (keep ? KeyMode::Mask : KeyMode::None);
+    PickSpan(st, k)(st, src, keep, dst, n);
 }
 
 #else
@@ -339,6 +403,21 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
         }
     }
 
+    // When texel columns follow x alone (no rotation, no perspective), each pixel column's
+    // texel column is worked out once for the whole triangle.
+    static std::vector<int> columns;
+    columns.clear();
+    int columnsFrom = 0;
+    if (haveTexture && !perspective && pu.dy == 0 && pv.dx == 0) {
+        double xMin = std::min({a->x, b->x, c->x}), xMax = std::max({a->x, b->x, c->x});
+        int from = int(std::max(0.0, std::floor(xMin))), to = int(std::min(double(target.width - 1), std::ceil(xMax)));
+        double u0 = pu.At(from, 0) + kTexelBias, u1 = pu.At(to, 0) + kTexelBias;
+        if (from <= to && std::fabs(u0) < double(1 << 24) && std::fabs(u1) < double(1 << 24)) {
+            columnsFrom = from;
+            columns.resize(std::size_t(to - from + 1));
+            for (int x = from; x <= to; ++x) columns[std::size_t(x - from)] = ClampIndex(std::floor(pu.At(x, 0) + kTexelBias), tex->width);
+        }
+    }
     std::uint32_t texels[kChunk];
     std::uint32_t keeps[kChunk];
     for (int y = s.yFirst; y <= s.yLast; ++y) {
@@ -370,6 +449,20 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
                     std::size_t at = std::size_t(tyFirst) * W + std::size_t(txFirst);
                     ShadeSpan(st, tex->texels + at, tex->keep ? tex->keep + at : nullptr, tex->alphaMarksKey, row + x0,
                               n + 1);
+                    continue;
+                }
+                if (!columns.empty()) {
+                    // Texel columns depend on x alone: read them from the triangle's table.
+                    const std::uint32_t* trow = tex->texels + std::size_t(ClampIndex(vf >> 32, H)) * W;
+                    const std::uint32_t* krow = tex->keep ? tex->keep + std::size_t(ClampIndex(vf >> 32, H)) * W : nullptr;
+                    for (int x = x0; x <= x1; x += kChunk) {
+                        int count = std::min(kChunk, x1 - x + 1);
+                        const int* col = columns.data() + (x - columnsFrom);
+                        for (int i = 0; i < count; ++i) texels[i] = trow[col[i]];
+                        if (krow)
+                            for (int i = 0; i < count; ++i) keeps[i] = krow[col[i]];
+                        ShadeSpan(st, texels, krow ? keeps : nullptr, tex->alphaMarksKey, row + x, count);
+                    }
                     continue;
                 }
                 for (int x = x0; x <= x1; x += kChunk) {

@@ -8,7 +8,8 @@
 
 namespace raster {
 
-// 0x00RRGGBB pixels, rows top-down; the top byte is written as 0.
+// 0x00RRGGBB pixels, rows top-down; the top byte is left as the stages make it (the
+// target has no alpha, so nothing reads it).
 struct Target {
     std::uint32_t* pixels = nullptr;
     int width = 0, height = 0;
@@ -22,6 +23,7 @@ struct Texture {
     const std::uint32_t* texels = nullptr;
     const std::uint32_t* keep = nullptr;
     bool alphaMarksKey = false;
+    bool opaque = false;  // every texel's alpha is 255 (keyed texels aside)
     int width = 0, height = 0;
 };
 

@@ -163,6 +163,7 @@ const raster::Texture& Surface::Texels(bool keyed) {
     t.texels = out.data();
     t.keep = keyed && alpha ? keep_.data() : nullptr;
     t.alphaMarksKey = keyed && !alpha;
+    t.opaque = !alpha;
     t.width = w;
     t.height = h;
     texelsValid_[k] = true;

@@ -3,8 +3,6 @@
 // EndDialog; a pressed button reaches the procedure as WM_COMMAND.
 #include "platform/win32/dialog.h"
 
-#include <iconv.h>
-
 #include <memory>
 #include <vector>
 
@@ -48,20 +46,7 @@ ItemRecord* ItemOf(HWND window) {
     return nullptr;
 }
 
-std::string Utf8FromCp932(const char* text) {
-    const std::string source = text ? text : "";
-    iconv_t cd = iconv_open("UTF-8//IGNORE", "CP932");
-    if (cd == iconv_t(-1)) return source;
-    std::string out(source.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(source.data());
-    std::size_t inLeft = source.size();
-    char* dst = out.data();
-    std::size_t dstLeft = out.size();
-    iconv(cd, &in, &inLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    out.resize(out.size() - dstLeft);
-    return out;
-}
+std::string Utf8FromCp932(const char* text) { return text ? win32::Cp932ToUtf8(text) : std::string(); }
 
 host::DialogControl::Kind KindOf(const res::DialogItemTemplate& item) {
     using Kind = host::DialogControl::Kind;
@@ -131,7 +116,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
         control.y = win32::DialogUnitsToPixelsY(item.y, font.baseY);
         control.width = win32::DialogUnitsToPixelsX(item.cx, font.baseX);
         control.height = win32::DialogUnitsToPixelsY(item.cy, font.baseY);
-        control.enabled = !(item.style & 0x08000000);  // WS_DISABLED
+        control.enabled = !(item.style & WS_DISABLED);
         model.controls.push_back(control);
         auto record = std::make_unique<ItemRecord>();
         record->dialog = dialog.get();

@@ -31,7 +31,8 @@ std::string Folded(const std::string& text) {
 
 // A name without an extension means a .DLL; a trailing dot means no extension at all.
 std::string FileNameOf(const std::string& name) {
-    std::string base = name.substr(name.find_last_of("\\/") == std::string::npos ? 0 : name.find_last_of("\\/") + 1);
+    const std::size_t slash = name.find_last_of("\\/");
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     if (base.empty()) return base;
     if (base.back() == '.') {
         base.pop_back();

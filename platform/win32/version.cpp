@@ -110,7 +110,16 @@ void win32::DescribeVersion(const VersionFacts& facts, OSVERSIONINFOA& info) {
     if (name.empty()) name = "Linux";
     std::string service = Cp932FromUtf8(name);
     if (!facts.kernelRelease.empty()) service += " " + Cp932FromUtf8(facts.kernelRelease);
-    std::snprintf(info.szCSDVersion, sizeof info.szCSDVersion, "%s", service.c_str());
+    // Cut to the record's 127 bytes without splitting a double-byte character.
+    std::size_t length = 0;
+    while (length < service.size()) {
+        const unsigned char c = static_cast<unsigned char>(service[length]);
+        const std::size_t step = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
+        if (length + step > sizeof info.szCSDVersion - 1) break;
+        length += step;
+    }
+    std::memcpy(info.szCSDVersion, service.data(), length);
+    info.szCSDVersion[length] = 0;
 }
 
 void win32::SetVersionRecord(const OSVERSIONINFOA* record) {

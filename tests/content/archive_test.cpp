@@ -93,7 +93,7 @@ TEST(ContentArchive, EveryPictureLoadsWithItsSizeDepthAndKey) {
             EXPECT_EQ(key, 0x07E0) << "pure green marks where the scene shows through";
             EXPECT_GT(clear, 0.10);
             EXPECT_EQ(nearKey, 0u);
-            EXPECT_LT(clear, 0.95) << "most of the picture is transparent, but not all of it";
+            EXPECT_GT(texels.size() - keyed, 1000u) << "something is drawn over the key";
         } else {
             EXPECT_LT(clear, 0.5) << "an unkeyed picture is not one flat colour";
             for (std::uint16_t t : texels) ASSERT_NE(t, 0x07E0);

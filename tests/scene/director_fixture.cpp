@@ -250,6 +250,7 @@ void DirectorTest::SetUp() {
     oldDir_ = std::filesystem::current_path().string();
     std::filesystem::current_path(scratch_);
 
+    smoothing_ = win32::FontSmoothing();
     scene = SceneState{};
     app = AppState{};
     win32::ResetWindows();
@@ -268,6 +269,7 @@ void DirectorTest::TearDown() {
     if (game_) game_->Close();
     trace::sink = nullptr;
     current = nullptr;
+    win32::SetFontSmoothing(smoothing_);
     if (!oldDir_.empty()) std::filesystem::current_path(oldDir_);
     if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
 }
@@ -338,9 +340,16 @@ std::uint32_t DirectorTest::Pixel(int x, int y) const {
 }
 
 int DirectorTest::CountPixels(int x0, int y0, int x1, int y1, std::uint32_t color) const {
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+            if (d > 48 || d < -48) return false;
+        }
+        return true;
+    };
     int n = 0;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += Pixel(x, y) == color;
+        for (int x = x0; x < x1; ++x) n += near(Pixel(x, y), color);
     return n;
 }
 

@@ -69,7 +69,8 @@ protected:
     std::vector<Event> EventsNamed(const std::string& name) const;
     bool Drawn(std::uint32_t k, const std::string& sprite) const;
     const Quad* Find(std::uint32_t k, const std::string& sprite) const;
-    // Counts pixels of the presented frame inside a rectangle that equal a colour.
+    // Counts pixels of the presented frame inside a rectangle that are near a colour (each
+    // channel within 48: the smoothed text's inner pixels).
     int CountPixels(int x0, int y0, int x1, int y1, std::uint32_t color) const;
     // The presented frame's pixel.
     std::uint32_t Pixel(int x, int y) const;
@@ -79,6 +80,7 @@ protected:
     std::vector<Event> events_;
     std::map<std::uint32_t, FrameRecord> records_;
     std::string scratch_, oldDir_;
+    bool smoothing_ = false;
 
 private:
     struct Proxies;

@@ -1,7 +1,5 @@
 // The running scene as frames: visions and their text, the completion box, whispers, the
 // typewriter line, the music rotation, the tint, and a close answered No.
-#ifdef SORVANE_SIM  // the whole game is needed
-
 #include "app/app.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/user.h"
@@ -277,5 +275,3 @@ TEST_F(Running, CloseAnsweredNoLeavesTheGameAsItWas) {
 
 }  // namespace
 }  // namespace director_test
-
-#endif

@@ -1,6 +1,4 @@
 // The teardown on WM_DESTROY: what is released, in which order, and the quit request.
-#ifdef SORVANE_SIM  // the whole game is needed
-
 #include "app/app.h"
 #include "audio/midi_player.h"
 #include "audio/sound_bank.h"
@@ -159,5 +157,3 @@ TEST_F(Teardown, DestroyReleasesTexturesScreenDeviceDirect3DContextThenSound) {
 
 }  // namespace
 }  // namespace director_test
-
-#endif

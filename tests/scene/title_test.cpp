@@ -1,7 +1,5 @@
 // The title sequence as frames: the steps' frames, the title music, the glow, the prompt
 // and the click that starts the game.
-#ifdef SORVANE_SIM  // the whole game is needed
-
 #include "app/app.h"
 #include "platform/win32/user.h"
 #include "scene/scene_state.h"
@@ -164,5 +162,3 @@ TEST_F(TitleSequence, GlowCopiesTurnPastTheirBounds) {
 
 }  // namespace
 }  // namespace director_test
-
-#endif

@@ -25,6 +25,7 @@ struct Seen {
     DWORD cooperativeFlags = 0;
     DWORD descSize = 0, descFlags = 0, descCaps = 0;
     bool descRestZero = false;
+    int dinputLoadsAtCooperative = -1, ddrawLoadsAtCreateEx = -1, objectsAliveAtMusic = -1;
 } seen;
 int live = 0;
 
@@ -50,6 +51,7 @@ public:
         return left;
     }
     HRESULT SetCooperativeLevel(HWND window, DWORD flags) override {
+        seen.dinputLoadsAtCooperative = win32::LoadCount("DINPUT.DLL");
         seen.cooperativeWindow = window;
         seen.cooperativeFlags = flags;
         return script.cooperativeFails ? DDERR_GENERIC : DD_OK;
@@ -79,18 +81,20 @@ HRESULT FakeCreate(GUID* driver, IDirectDraw** out, IUnknown* outer) {
     return DD_OK;
 }
 HRESULT FakeCreateEx(GUID* driver, void** out, REFIID iid, IUnknown* outer) {
+    seen.ddrawLoadsAtCreateEx = win32::LoadCount("DDRAW.DLL");
     seen.createExArgumentsRight = !driver && !outer && iid == IID_IDirectDraw7;
     if (script.createExFails) return DDERR_GENERIC;
     *out = static_cast<IDirectDraw*>(new Fake(false));
     return DD_OK;
 }
-HRESULT FakeMusic(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** out) {
-    seen.musicArgumentsRight = clsid == CLSID_DirectMusic && !outer && context == CLSCTX_INPROC_SERVER &&
-                               iid == IID_IDirectMusic && win32::ComInitializations() > 0;
-    if (script.musicFails) return REGDB_E_CLASSNOTREG;
+HRESULT FakeMusic(REFIID iid, void** out) {
+    seen.musicArgumentsRight = iid == IID_IDirectMusic;
+    seen.objectsAliveAtMusic = live;
     *out = static_cast<IDirectDraw*>(new Fake(false));
     return S_OK;
 }
+const std::vector<win32::ComClass> kMusicClass = {{&CLSID_DirectMusic, &FakeMusic}};
+const std::vector<win32::ComClass> kNoClasses;
 void NeverCalled() { ADD_FAILURE() << "DirectInputCreateA is only looked up"; }
 
 FARPROC Entry(auto* function) { return reinterpret_cast<FARPROC>(function); }
@@ -149,11 +153,11 @@ protected:
         script = {};
         seen = {};
         live = 0;
-        sysinfo::SetProbeCreateInstance(&FakeMusic);
+        win32::SetClassTableForTesting(&kMusicClass);
     }
     void TearDown() override {
         win32::SetModuleTable(nullptr);
-        sysinfo::SetProbeCreateInstance(nullptr);
+        win32::SetClassTableForTesting(nullptr);
     }
 };
 
@@ -161,6 +165,7 @@ TEST_F(ProbeTest, EveryRungGivesItsCodeAndDebugLineAndLeavesNothingBehind) {
     for (const Rung& rung : kRungs) {
         SCOPED_TRACE(rung.name);
         script = rung.script;
+        win32::SetClassTableForTesting(script.musicFails ? &kNoClasses : &kMusicClass);
         const auto table = TableOf(rung.modules);
         win32::SetModuleTable(&table);
         const int comBefore = win32::ComInitializations();
@@ -190,12 +195,15 @@ TEST_F(ProbeTest, AsksWithTheArgumentsOfEachGeneration) {
     EXPECT_TRUE(seen.descRestZero);
     EXPECT_TRUE(seen.musicArgumentsRight);
     EXPECT_TRUE(seen.createExArgumentsRight);
+    EXPECT_EQ(seen.dinputLoadsAtCooperative, 0);  // freed right after the look-up
+    EXPECT_EQ(seen.objectsAliveAtMusic, 0);       // surface and DirectDraw released before COM
+    EXPECT_EQ(seen.ddrawLoadsAtCreateEx, 1);      // DDRAW.DLL stays loaded to the end
 }
 
 // What this platform really offers: DirectDraw with its older interfaces, DirectMusic and
 // DirectDraw 7, but no DirectInput, so the ladder stops at the second generation.
 TEST_F(ProbeTest, TheSubstituteIsTheSecondGenerationForWantOfDirectInput) {
-    sysinfo::SetProbeCreateInstance(nullptr);
+    win32::SetClassTableForTesting(nullptr);
     testing::internal::CaptureStderr();
     EXPECT_EQ(ProbeDirectXVersion(), 0x200u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't LoadLibrary DInput\n");
@@ -206,7 +214,7 @@ TEST_F(ProbeTest, TheSubstituteIsTheSecondGenerationForWantOfDirectInput) {
 // With a DirectInput module added, the substitute's own objects carry the ladder up to
 // DirectDraw 7: primary surface, its third and fourth interfaces, DirectMusic, DDraw 7.
 TEST_F(ProbeTest, TheSubstitutesObjectsPassEveryRungTheyOffer) {
-    sysinfo::SetProbeCreateInstance(nullptr);
+    win32::SetClassTableForTesting(nullptr);
     auto table = win32::ProvidedModules();
     table.push_back({"DINPUT.DLL", {{"DirectInputCreateA", Entry(&NeverCalled)}}});
     win32::SetModuleTable(&table);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/d3dx/caps.h"
@@ -264,6 +265,15 @@ TEST_F(InfoDialog, OkEndsWithoutCancelOrQuit) {
     EXPECT_EQ(MainWindow().outerWidth, 0);
     EXPECT_EQ(MainWindow().outerHeight, 0);
     EXPECT_EQ(MainWindow().style, host::WindowStyle::Popup);
+    // Hidden and shown again at the end of the initialisation, before the dialog is run.
+    const std::string id = std::to_string(win32::HostWindowOf(app.mainWindow));
+    std::vector<std::string> shows;
+    for (const std::string& call : clock_.Calls())
+        if (call.rfind("Show " + id, 0) == 0 || call.rfind("RunDialog", 0) == 0) shows.push_back(call);
+    ASSERT_GE(shows.size(), 3u);
+    EXPECT_EQ(shows[shows.size() - 3], "Show " + id + " 0");
+    EXPECT_EQ(shows[shows.size() - 2], "Show " + id + " 1");
+    EXPECT_EQ(shows.back().rfind("RunDialog " + id, 0), 0u);
 }
 
 TEST_F(InfoDialog, CancelSetsTheFlagAndLeavesAQuitRequest) {

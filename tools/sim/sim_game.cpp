@@ -47,6 +47,8 @@ bool Game::Start() {
     app.instance = GetModuleHandleA(nullptr);
     app.mainWindow = MakeWindow();
     bool ok = InitScene(app.mainWindow) != 0;
+    // The game's text is drawn smoothed from here on, as after InitApp.
+    if (ok) SystemParametersInfoA(SPI_SETFONTSMOOTHING, TRUE, nullptr, 0);
 
     // Each completion box stays open for the modal time; the clock stays that much later.
     host_.onBox = [this](const headless::BoxRecord&) {

@@ -56,6 +56,10 @@ public:
     // The virtual clock; it moves only when told.
     void SetNow(std::uint32_t ms) { now_ = ms; }
     void Advance(std::uint32_t ms) { now_ += ms; }
+    // Each read of the clock moves it on by this much afterwards; 0, the default, leaves
+    // it still. Lets code that busy-waits on the clock (the processor's clock measurement)
+    // come to an end.
+    void SetClockStep(std::uint32_t msPerRead) { step_ = msPerRead; }
 
     // Runs at the start of every PollEvents: a script can act between polls (advance the
     // clock, push events) while the program's loop runs.
@@ -93,7 +97,11 @@ public:
     void ClearCalls() { calls_.clear(); }
 
     // host::Host
-    std::uint32_t NowMs() override { return now_; }
+    std::uint32_t NowMs() override {
+        std::uint32_t t = now_;
+        now_ += step_;
+        return t;
+    }
     void PollEvents(std::vector<host::Event>& out) override;
     host::ScreenInfo Screen() override { return screen_; }
     host::WindowId CreateWindow(const std::string& title) override;
@@ -124,6 +132,7 @@ private:
     void UpdateClientFromOuter(WindowRecord& w);
 
     std::uint32_t now_ = 0;
+    std::uint32_t step_ = 0;
     std::deque<host::Event> events_;
     host::ScreenInfo screen_;
     std::deque<host::BoxAnswer> answers_;

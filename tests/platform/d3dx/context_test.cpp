@@ -141,9 +141,15 @@ TEST_F(RenderContext, FullScreenLeavesTheWindowAndDisplayAlone) {
     back->Release();
     EXPECT_EQ(context->Release(), 0u);
 
-    // Only the sizes the mode list offers.
+    // Only the modes the device can show on this screen.
     EXPECT_EQ(MakeContext(window, D3DX_CONTEXT_FULLSCREEN, 333, 222, &hr), nullptr);
     EXPECT_EQ(hr, D3DXERR_INVALIDPARAMETER);
+    TestHost().SetScreen({300, 200, 32, 1, 60});
+    EXPECT_EQ(MakeContext(window, D3DX_CONTEXT_FULLSCREEN, 320, 240, &hr), nullptr);
+    EXPECT_EQ(hr, D3DXERR_INVALIDPARAMETER);
+    context = MakeContext(window, D3DX_CONTEXT_FULLSCREEN, 300, 200, &hr);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->Release(), 0u);
 }
 
 TEST_F(RenderContext, CreationFailsWhenToldOrAskedWhatItCannotDo) {

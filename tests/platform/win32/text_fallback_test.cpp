@@ -40,8 +40,10 @@ TEST(TextFallback, WarnsOnceAndDrawsWithTheFaceFound) {
              << (folder / "cache").string()
              << "</cachedir>\n<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
     }
+    // fontconfig keeps a few bytes for the process's life, which a leak checker would
+    // count against the child.
     const std::string command = "FONTCONFIG_FILE=" + (folder / "fonts.conf").string() +
-                                " SORVANE_FONT_CHILD=1 /proc/" + std::to_string(getpid()) +
+                                " SORVANE_FONT_CHILD=1 ASAN_OPTIONS=detect_leaks=0 /proc/" + std::to_string(getpid()) +
                                 "/exe --gtest_filter=TextFallbackChild.DrawsTwice 2>&1";
     FILE* child = popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);

@@ -8,6 +8,7 @@
 
 #include "platform/win32/font.h"
 #include "platform/win32/glyph.h"
+#include "platform/win32/user.h"
 #include "platform/win32/window.h"
 
 namespace {
@@ -53,9 +54,10 @@ struct Canvas {
     }
 };
 
+// Font smoothing switched the way the program switches it, and back off afterwards.
 struct Smoothing {
-    explicit Smoothing(bool on) { win32::SetFontSmoothing(on); }
-    ~Smoothing() { win32::SetFontSmoothing(false); }
+    Smoothing() { SystemParametersInfoA(SPI_SETFONTSMOOTHING, TRUE, nullptr, 0); }
+    ~Smoothing() { SystemParametersInfoA(SPI_SETFONTSMOOTHING, FALSE, nullptr, 0); }
 };
 
 TEST(TextOut, DefaultFaceIsIpaGothic) { EXPECT_EQ(win32::DefaultFontFace().family, "IPAGothic"); }
@@ -125,7 +127,7 @@ TEST(TextOut, AntiAliasedOnlyAfterFontSmoothingIsOn) {
     mono.Draw(10, 10, kClickStart, 22);
     EXPECT_EQ(greys(mono), 0);
     {
-        Smoothing on(true);
+        Smoothing on;
         smooth.Draw(10, 10, kClickStart, 22);
     }
     EXPECT_GT(greys(smooth), 20);

@@ -46,6 +46,10 @@ TEST(Version, NamesTheDistributionAsTheFileSays) {
     const std::string longName(300, 'n');
     const OSVERSIONINFOA info = Describe("6.1", "NAME=" + longName + "\n");
     EXPECT_EQ(std::string(info.szCSDVersion), longName.substr(0, 127));
+    // "日" is two bytes in code page 932: the cut never splits one.
+    std::string japanese = "NAME=";
+    for (int i = 0; i < 100; ++i) japanese += "\xE6\x97\xA5";
+    EXPECT_EQ(std::strlen(Describe("6.1", japanese).szCSDVersion), 126u);
 }
 
 TEST(Version, GetVersionExADescribesThisMachine) {

@@ -112,4 +112,12 @@ TEST_F(Window, DestroySendsDestroyThenRemovesTheHostWindow) {
     EXPECT_FALSE(GetClientRect(w, &r));
 }
 
+TEST_F(Window, EnableWindowOnATopLevelWindowReportsWhetherItWasDisabled) {
+    HWND w = Create();
+    EXPECT_FALSE(EnableWindow(w, FALSE));
+    EXPECT_TRUE(EnableWindow(w, TRUE));
+    EXPECT_FALSE(EnableWindow(w, TRUE));
+    EXPECT_FALSE(EnableWindow(reinterpret_cast<HWND>(&received), TRUE));  // no window at all
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// Sine and exponential built from + and * only, so that sample values are the same
-// whatever the C library's rounding.
+// Sine, cosine and exponential built from + and * only, so that samples and pixels are the
+// same whatever the C library's rounding or the compiler's constant folding.
 #pragma once
 
 namespace content {
@@ -21,6 +21,10 @@ inline double Sin(double x) {
     }
     return sum;
 }
+
+inline double Square(double x) { return x * x; }
+
+inline double Cos(double x) { return Sin(x + kPi / 2); }
 
 // exp(x), accurate to about 1e-12 over the range the content uses.
 inline double Exp(double x) {
