@@ -28,6 +28,9 @@ std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
 }
 std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return -FloorDiv(-n, d); }
 
+// Nearest integer, halves away from zero, for values well inside the 64-bit range.
+inline std::int64_t Round(double x) { return std::int64_t(x < 0 ? x - 0.5 : x + 0.5); }
+
 // Inside when a*X + b*Y + c >= 0, X and Y in subpixels.
 struct Edge {
     std::int64_t a, b, c;
@@ -52,7 +55,7 @@ bool Usable(const Vertex& v) {
 // builds the edge functions with the top-left tie rule. False for a degenerate triangle.
 bool Prepare(const Target& target, const Vertex*& a, const Vertex*& b, const Vertex*& c, Setup& s) {
     if (!Usable(*a) || !Usable(*b) || !Usable(*c)) return false;
-    auto snap = [](float f) { return std::int64_t(std::llround(double(f) * kSubpixels)); };
+    auto snap = [](float f) { return Round(double(f) * kSubpixels); };
     std::int64_t X[3] = {snap(a->x), snap(b->x), snap(c->x)};
     std::int64_t Y[3] = {snap(a->y), snap(b->y), snap(c->y)};
     std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
@@ -436,8 +439,8 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
             constexpr double kRange = double(1 << 24);
             if (std::fabs(u0) < kRange && std::fabs(u1) < kRange && std::fabs(v0) < kRange &&
                 std::fabs(v1) < kRange && std::fabs(pu.dx) < kRange && std::fabs(pv.dx) < kRange) {
-                std::int64_t uf = std::llround(u0 * kFixedOne), du = std::llround(pu.dx * kFixedOne);
-                std::int64_t vf = std::llround(v0 * kFixedOne), dv = std::llround(pv.dx * kFixedOne);
+                std::int64_t uf = Round(u0 * kFixedOne), du = Round(pu.dx * kFixedOne);
+                std::int64_t vf = Round(v0 * kFixedOne), dv = Round(pv.dx * kFixedOne);
                 int n = x1 - x0;
                 std::int64_t txFirst = uf >> 32, txLast = (uf + du * n) >> 32;
                 std::int64_t tyFirst = vf >> 32, tyLast = (vf + dv * n) >> 32;

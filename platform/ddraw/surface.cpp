@@ -60,9 +60,14 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRe
         r.right = std::min<LONG>(destRect->right, view_.width);
         r.bottom = std::min<LONG>(destRect->bottom, view_.height);
     }
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        std::uint8_t* row = view_.pixels + std::ptrdiff_t(y) * view_.pitch;
-        for (LONG x = r.left; x < r.right; ++x) win32::WriteRaw(row, view_.format, x, fx->dwFillColor);
+    if (r.left < r.right && r.top < r.bottom) {
+        // One row is filled pixel by pixel; the others are copies of it.
+        const int bytes = win32::BitsPerPixel(view_.format) / 8;
+        std::uint8_t* first = view_.pixels + std::ptrdiff_t(r.top) * view_.pitch;
+        for (LONG x = r.left; x < r.right; ++x) win32::WriteRaw(first, view_.format, x, fx->dwFillColor);
+        for (LONG y = r.top + 1; y < r.bottom; ++y)
+            std::memcpy(view_.pixels + std::ptrdiff_t(y) * view_.pitch + r.left * bytes, first + r.left * bytes,
+                        std::size_t(r.right - r.left) * bytes);
     }
     Changed();
     return DD_OK;
