@@ -32,7 +32,7 @@ QImage Lanterns() {
             double x = l.x + ripples.Range(-1.5, 1.5) * (1 + 2 * u);
             int alpha = int(150 * strength * (1 - 0.6 * u) * ripples.Range(0.3, 1.0));
             p.setBrush(QColor(255, 176, 96, std::clamp(alpha, 0, 255)));
-            p.drawRoundedRect(QRectF(x - half, y, 2 * half, 1.1), 0.5, 0.5);
+            p.drawRoundedRect(QRectF(x - half, std::floor(y), 2 * half, 1.0), 0.5, 0.5);
         }
     }
     for (const L& l : lanterns) {
@@ -59,23 +59,22 @@ QImage Lanterns() {
 
 // A door standing alone on the hill, open on a day that is somewhere else.
 QImage Door() {
-    QImage image = Canvas(300, 240);
+    QImage image = Canvas(300, 300);
     QPainter p(&image);
     Prepare(p);
     const double ground = Night::NearRidge(150) + 4;
     const QRectF opening(134, ground - 78, 34, 78);
     Glow(p, opening.center(), 62, QColor(255, 226, 170, 70));
-    // Light spilling over the grass towards us.
-    QPainterPath spill(opening.bottomLeft());
-    spill.lineTo(opening.bottomRight());
-    spill.lineTo(QPointF(opening.right() + 40, 240));
-    spill.lineTo(QPointF(opening.left() - 30, 240));
-    spill.closeSubpath();
-    QLinearGradient sg(0, ground, 0, 240);
-    sg.setColorAt(0, QColor(255, 228, 170, 150));
-    sg.setColorAt(1, QColor(255, 228, 170, 0));
-    p.setBrush(sg);
-    p.drawPath(spill);
+    // The day's light laid across the water below, broken by ripples.
+    Prng ripples(0xD00A);
+    for (double y = ground + 2; y < 300; y += 2.6) {
+        double u = (y - ground) / (300 - ground);
+        double half = (15 + 20 * u) * ripples.Range(0.4, 1.0);
+        double x = opening.center().x() + ripples.Range(-2, 2) * (1 + 3 * u);
+        int alpha = int(235 * (1 - 0.8 * u) * ripples.Range(0.5, 1.0));
+        p.setBrush(QColor(255, 214, 150, std::clamp(alpha, 0, 255)));
+        p.drawRoundedRect(QRectF(x - half, std::floor(y), 2 * half, 1.0), 0.5, 0.5);
+    }
     QLinearGradient day(0, opening.top(), 0, opening.bottom());
     day.setColorAt(0, QColor(186, 216, 246));
     day.setColorAt(0.55, QColor(246, 242, 220));
