@@ -165,8 +165,31 @@ const raster::Texture& Surface::Texels(bool keyed) {
             out[at] = argb;
         }
     }
+    t.runStart = nullptr;
+    t.runs = nullptr;
+    if (keyed && !alpha) {
+        runStart_.assign(std::size_t(h) + 1, 0);
+        runs_.clear();
+        for (int y = 0; y < h; ++y) {
+            runStart_[std::size_t(y)] = std::uint32_t(runs_.size() / 2);
+            const std::uint32_t* row = out.data() + std::size_t(y) * w;
+            for (int x = 0; x < w;) {
+                while (x < w && (row[x] >> 24) == 0) ++x;
+                int from = x;
+                while (x < w && (row[x] >> 24) != 0) ++x;
+                if (x > from) {
+                    runs_.push_back(from);
+                    runs_.push_back(x - from);
+                }
+            }
+        }
+        runStart_[std::size_t(h)] = std::uint32_t(runs_.size() / 2);
+        t.runStart = runStart_.data();
+        t.runs = runs_.data();
+    }
     t.texels = out.data();
     t.keep = keyed && alpha ? keep_.data() : nullptr;
+    t.modulated = &modulated_[k];
     t.alphaMarksKey = keyed && !alpha;
     t.opaque = !alpha;
     t.width = w;
