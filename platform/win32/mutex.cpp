@@ -3,6 +3,7 @@
 // however it ends.
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -17,6 +18,14 @@ struct MutexRecord {
     int fd;
     bool owned;
 };
+
+// Handles are never closed; their records live here for the life of the process.
+std::deque<MutexRecord> records;
+
+HANDLE NewHandle(int fd, bool owned) {
+    records.push_back({fd, owned});
+    return &records.back();
+}
 
 // A directory only this user can write to, that is no symlink.
 bool PrivateDirectory(const std::string& path) {
@@ -49,7 +58,7 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL initialOwner, LPCSTR name) {
     // An unnamed mutex can never already exist.
     if (!name || !*name) {
         SetLastError(ERROR_SUCCESS);
-        return new MutexRecord{-1, initialOwner != FALSE};
+        return NewHandle(-1, initialOwner != FALSE);
     }
     std::string dir = LockDirectory();
     if (dir.empty()) {
@@ -72,10 +81,10 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL initialOwner, LPCSTR name) {
             return nullptr;
         }
         SetLastError(error);
-        return new MutexRecord{fd, false};
+        return NewHandle(fd, false);
     }
     SetLastError(ERROR_SUCCESS);
-    return new MutexRecord{fd, initialOwner != FALSE};
+    return NewHandle(fd, initialOwner != FALSE);
 }
 
 // Gives up ownership only; the mutex goes on existing as long as its handle.

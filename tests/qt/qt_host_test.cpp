@@ -18,19 +18,29 @@
 
 namespace {
 
-// Made once and never destroyed: Qt's own objects must not go in the static teardown.
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "sorvane_qt_tests";
-    static char* argv[] = {name, nullptr};
-    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+// One application for every test, made before the first and destroyed after the last,
+// before the static teardown that Qt's own objects must not go through.
+class QtApplication : public testing::Environment {
+public:
+    void SetUp() override {
+        QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+        app_ = new QApplication(argc_, argv_);
+    }
+    void TearDown() override {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    int argc_ = 1;
+    char name_[17] = "sorvane_qt_tests";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
+};
+testing::Environment* const application = testing::AddGlobalTestEnvironment(new QtApplication);
 
 class QtHostTest : public testing::Test {
 protected:
-    void SetUp() override { App(); }
     std::vector<host::Event> Poll() {
         std::vector<host::Event> out;
         h.PollEvents(out);
@@ -86,6 +96,12 @@ TEST_F(QtHostTest, ClientAreaBelowTheMenuBarIsExactlyWhatWasAsked) {
     EXPECT_EQ(win->height(), 300 + bar->height());
     ASSERT_EQ(bar->actions().size(), 1);
     EXPECT_EQ(bar->actions()[0]->text(), "ファイル");
+
+    host::Icon icon{2, 1, {0xFF102030u, 0xFFFFFFFFu}};
+    h.SetIcon(id, icon);
+    QImage shown = win->windowIcon().pixmap(QSize(2, 1)).toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(0, 0), 0xFF102030u);
 }
 
 TEST_F(QtHostTest, ClicksCloseBoxAndMenuCommandsBecomeEvents) {
