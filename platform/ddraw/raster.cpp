@@ -28,6 +28,9 @@ std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
 }
 std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return -FloorDiv(-n, d); }
 
+// Nearest integer, halves away from zero, for values well inside the 64-bit range.
+inline std::int64_t Round(double x) { return std::int64_t(x < 0 ? x - 0.5 : x + 0.5); }
+
 // Inside when a*X + b*Y + c >= 0, X and Y in subpixels.
 struct Edge {
     std::int64_t a, b, c;
@@ -52,7 +55,7 @@ bool Usable(const Vertex& v) {
 // builds the edge functions with the top-left tie rule. False for a degenerate triangle.
 bool Prepare(const Target& target, const Vertex*& a, const Vertex*& b, const Vertex*& c, Setup& s) {
     if (!Usable(*a) || !Usable(*b) || !Usable(*c)) return false;
-    auto snap = [](float f) { return std::int64_t(std::llround(double(f) * kSubpixels)); };
+    auto snap = [](float f) { return Round(double(f) * kSubpixels); };
     std::int64_t X[3] = {snap(a->x), snap(b->x), snap(c->x)};
     std::int64_t Y[3] = {snap(a->y), snap(b->y), snap(c->y)};
     std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
@@ -436,8 +439,8 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
             constexpr double kRange = double(1 << 24);
             if (std::fabs(u0) < kRange && std::fabs(u1) < kRange && std::fabs(v0) < kRange &&
                 std::fabs(v1) < kRange && std::fabs(pu.dx) < kRange && std::fabs(pv.dx) < kRange) {
-                std::int64_t uf = std::llround(u0 * kFixedOne), du = std::llround(pu.dx * kFixedOne);
-                std::int64_t vf = std::llround(v0 * kFixedOne), dv = std::llround(pv.dx * kFixedOne);
+                std::int64_t uf = Round(u0 * kFixedOne), du = Round(pu.dx * kFixedOne);
+                std::int64_t vf = Round(v0 * kFixedOne), dv = Round(pv.dx * kFixedOne);
                 int n = x1 - x0;
                 std::int64_t txFirst = uf >> 32, txLast = (uf + du * n) >> 32;
                 std::int64_t tyFirst = vf >> 32, tyLast = (vf + dv * n) >> 32;
@@ -507,6 +510,140 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
             ShadeSpan(st, texels, tex->keep ? keeps : nullptr, tex->alphaMarksKey, row + x, count);
         }
     }
+}
+
+bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
+    // Corners in strip order: 0 and 1 share x, 2 and 3 share x; 0 and 2 share y, 1 and 3 share y.
+    if (!(v[0].x == v[1].x && v[2].x == v[3].x && v[0].y == v[2].y && v[1].y == v[3].y)) return false;
+    if (!(v[0].rhw == v[1].rhw && v[1].rhw == v[2].rhw && v[2].rhw == v[3].rhw)) return false;
+    if (!(v[0].u == v[1].u && v[2].u == v[3].u && v[0].v == v[2].v && v[1].v == v[3].v)) return false;
+    for (int i = 0; i < 4; ++i)
+        if (!Usable(v[i])) return false;
+    if (v[0].x == v[2].x || v[0].y == v[1].y) return true;  // nothing covered
+    if (!target.pixels || target.width <= 0 || target.height <= 0) return true;
+    // The two triangles share their diagonal, so together they cover every pixel centre
+    // with left <= x < right and top <= y < bottom, after snapping.
+    std::int64_t xa = Round(double(v[0].x) * kSubpixels), xb = Round(double(v[2].x) * kSubpixels);
+    std::int64_t ya = Round(double(v[0].y) * kSubpixels), yb = Round(double(v[1].y) * kSubpixels);
+    if (xa == xb || ya == yb) return true;
+    int x0 = int(std::max<std::int64_t>(0, CeilDiv(std::min(xa, xb), kSubpixels)));
+    int x1 = int(std::min<std::int64_t>(target.width, CeilDiv(std::max(xa, xb), kSubpixels))) - 1;
+    int y0 = int(std::max<std::int64_t>(0, CeilDiv(std::min(ya, yb), kSubpixels)));
+    int y1 = int(std::min<std::int64_t>(target.height, CeilDiv(std::max(ya, yb), kSubpixels))) - 1;
+    if (x0 > x1 || y0 > y1) return true;
+    const int n = x1 - x0 + 1;
+
+    Stages st = MakeStages(sh);
+    const Texture* tex = sh.texture;
+    if (!tex || !tex->texels || tex->width <= 0 || tex->height <= 0) {
+        for (int y = y0; y <= y1; ++y) {
+            std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
+            for (int x = x0; x <= x1; x += kChunk)
+                ShadeSpan(st, WhiteTexels(), nullptr, false, row + x, std::min(kChunk, x1 - x + 1));
+        }
+        return true;
+    }
+    const int W = tex->width, H = tex->height;
+    const std::uint32_t* texelBase = tex->texels;
+    // A texture drawn again and again with the same flat colour (the glow copies) is put
+    // through the colour stage once; the alpha that follows from it is constant. The top
+    // byte of each texel is left as it was, so keyed texels stay marked.
+    if (tex->modulated && !st.identity && st.opaque && !tex->keep &&
+        (st.blend == Stages::Blend::Off || st.blend == Stages::Blend::Add || st.blend == Stages::Blend::Over)) {
+        ModulatedTexels& m = *tex->modulated;
+        int op = int(sh.colorOp) * 8 + int(sh.alphaOp);
+        if (m.diffuse == sh.diffuse && m.op == op) {
+            ++m.uses;
+        } else {
+            m.diffuse = sh.diffuse, m.op = op, m.uses = 1, m.built = false;
+        }
+        if (m.uses >= 2) {
+            std::size_t count = std::size_t(W) * H;
+            if (!m.built) {
+                m.texels.assign(tex->texels, tex->texels + count);
+                Stages colour = st;
+                colour.blend = Stages::Blend::Off;
+                for (std::size_t at = 0; at < count; at += kChunk) {
+                    int c = int(std::min<std::size_t>(kChunk, count - at));
+                    std::uint32_t opaque[kChunk];
+                    for (int i = 0; i < c; ++i) opaque[i] = tex->texels[at + i] | 0xFF000000u;
+                    ShadeSpan(colour, opaque, nullptr, false, m.texels.data() + at, c);
+                    for (int i = 0; i < c; ++i)
+                        m.texels[at + i] = (m.texels[at + i] & 0x00FFFFFFu) | (tex->texels[at + i] & 0xFF000000u);
+                }
+                m.built = true;
+            }
+            texelBase = m.texels.data();
+            st.identity = true;
+        }
+    }
+    // U follows x alone and V follows y alone.
+    double dUdx = (double(v[2].u) - v[0].u) * W / (double(v[2].x) - v[0].x);
+    double dVdy = (double(v[1].v) - v[0].v) * H / (double(v[1].y) - v[0].y);
+    double uAt0 = double(v[0].u) * W + (x0 - double(v[0].x)) * dUdx + kTexelBias;
+    constexpr double kRange = double(1 << 24);
+    double uLast = uAt0 + dUdx * (n - 1);
+    if (!(std::fabs(uAt0) < kRange && std::fabs(uLast) < kRange && std::fabs(dUdx) < kRange)) return false;
+    static std::vector<int> columns;
+    columns.resize(std::size_t(n));
+    std::int64_t uf = Round(uAt0 * kFixedOne), du = Round(dUdx * kFixedOne);
+    for (int i = 0; i < n; ++i, uf += du) columns[std::size_t(i)] = ClampIndex(uf >> 32, W);
+    // One texel per pixel when the columns run on without a gap or a repeat.
+    bool direct = columns[std::size_t(n - 1)] - columns[0] == n - 1 && du > 0 && du < std::int64_t(2 * kFixedOne);
+    // Otherwise, runs of consecutive columns (a picture scaled by nearly 1 has few) are
+    // read where they lie, when they are long enough to be worth it.
+    static std::vector<int> segments;  // start, count
+    segments.clear();
+    if (!direct) {
+        for (int i = 0; i < n;) {
+            int from = i++;
+            while (i < n && columns[std::size_t(i)] == columns[std::size_t(i - 1)] + 1) ++i;
+            segments.push_back(from);
+            segments.push_back(i - from);
+        }
+        if (int(segments.size() / 2) * 16 > n) segments.clear();
+    }
+    std::uint32_t texels[kChunk];
+    std::uint32_t keeps[kChunk];
+    for (int y = y0; y <= y1; ++y) {
+        std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
+        int ty = ClampIndex(std::floor(double(v[0].v) * H + (y - double(v[0].y)) * dVdy + kTexelBias), H);
+        const std::uint32_t* trow = texelBase + std::size_t(ty) * W;
+        const std::uint32_t* krow = tex->keep ? tex->keep + std::size_t(ty) * W : nullptr;
+        if (!segments.empty()) {
+            for (std::size_t g = 0; g < segments.size(); g += 2) {
+                int at = segments[g], count = segments[g + 1], c0 = columns[std::size_t(at)];
+                for (int x = 0; x < count; x += kChunk)
+                    ShadeSpan(st, trow + c0 + x, krow ? krow + c0 + x : nullptr, tex->alphaMarksKey, row + x0 + at + x,
+                              std::min(kChunk, count - x));
+            }
+            continue;
+        }
+        if (direct && tex->runStart && tex->alphaMarksKey) {
+            // Only the runs of texels that are drawn: keyed ones cost nothing.
+            int first = columns[0], last = columns[std::size_t(n - 1)];
+            for (std::uint32_t r = tex->runStart[ty]; r < tex->runStart[ty + 1]; ++r) {
+                int a = std::max<int>(first, tex->runs[2 * r]);
+                int b = std::min<int>(last, tex->runs[2 * r] + tex->runs[2 * r + 1] - 1);
+                if (a > b) continue;
+                ShadeSpan(st, trow + a, nullptr, false, row + x0 + (a - first), b - a + 1);
+            }
+            continue;
+        }
+        if (direct) {
+            ShadeSpan(st, trow + columns[0], krow ? krow + columns[0] : nullptr, tex->alphaMarksKey, row + x0, n);
+            continue;
+        }
+        for (int x = 0; x < n; x += kChunk) {
+            int count = std::min(kChunk, n - x);
+            const int* col = columns.data() + x;
+            for (int i = 0; i < count; ++i) texels[i] = trow[col[i]];
+            if (krow)
+                for (int i = 0; i < count; ++i) keeps[i] = krow[col[i]];
+            ShadeSpan(st, texels, krow ? keeps : nullptr, tex->alphaMarksKey, row + x0 + x, count);
+        }
+    }
+    return true;
 }
 
 long long CoveredPixels(const Target& target, const Vertex& va, const Vertex& vb, const Vertex& vc) {
