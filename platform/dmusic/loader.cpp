@@ -44,8 +44,9 @@ public:
         // A relative name is taken from the working directory: no search directory is set.
         std::vector<unsigned char> file;
         if (name.empty() || !ReadFile(win32::HostPath(name.c_str()), file)) return E_FAIL;
-        if (!IsStandardMidiFile(file.data(), file.size())) return E_FAIL;
-        auto* segment = new (std::nothrow) Segment(std::move(file));
+        long long ticks = MidiLengthTicks(file.data(), file.size());
+        if (ticks < 0) return E_FAIL;
+        auto* segment = new (std::nothrow) Segment(std::move(file), ticks);
         if (!segment) return E_OUTOFMEMORY;
         HRESULT hr = segment->QueryInterface(iid, out);
         segment->Release();

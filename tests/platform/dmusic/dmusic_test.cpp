@@ -116,6 +116,9 @@ TEST(StandardMidiFile, EveryTrackMustParseToItsEnd) {
     for (const Case& c : cases)
         EXPECT_FALSE(dmusic::IsStandardMidiFile(c.bytes.data(), c.bytes.size())) << c.name;
 
+    EXPECT_EQ(dmusic::MidiLengthTicks(good.data(), good.size()), 960);
+    EXPECT_EQ(dmusic::MidiLengthTicks(good.data(), good.size() - 1), -1);
+
     Bytes running = Midi({0x00, 0x90, 60, 100, 0x10, 62, 100, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0xC0, 5});
     EXPECT_TRUE(dmusic::IsStandardMidiFile(running.data(), running.size())) << "no end-of-track is allowed";
     Bytes twoTracks = good;
@@ -158,6 +161,22 @@ TEST_F(PerformanceTest, StopCutsNotesAndTailsWithinOneBlock) {
     ASSERT_EQ(performance->Stop(nullptr, nullptr, 0, 0), S_OK);
     EXPECT_LT(Peak(Render(Ms(3))), 1e-6f) << "the port is still there, but silent";
     EXPECT_EQ(performance->CloseDown(), S_OK);
+}
+
+TEST_F(PerformanceTest, PieceOfNoLengthPlaysOnceInsteadOfSpinning) {
+    dir.Write("empty.mid", Midi({0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}));
+    auto* loader = Create<IDirectMusicLoader>(CLSID_DirectMusicLoader, IID_IDirectMusicLoader);
+    IDirectMusicSegment2* empty = nullptr;
+    DMUS_OBJECTDESC d = Request(u"empty.mid");
+    ASSERT_EQ(loader->GetObject(&d, IID_IDirectMusicSegment2, reinterpret_cast<void**>(&empty)), S_OK);
+    loader->Release();
+    empty->SetRepeats(DMUS_SEG_REPEAT_INFINITE);
+    performance->Init(nullptr, nullptr, nullptr);
+    performance->AddPort(nullptr);
+    ASSERT_EQ(performance->PlaySegment(empty, 0, 0, nullptr), S_OK);
+    Render(Ms(100));  // returns: the player does not loop a piece that takes no time
+    performance->CloseDown();
+    empty->Release();
 }
 
 TEST_F(PerformanceTest, PlaysAtAnotherOutputRate) {
