@@ -28,11 +28,6 @@ void Mixer::RemoveStream(Stream* stream) {
     std::erase_if(streams_, [stream](const StreamState& s) { return s.stream == stream; });
 }
 
-std::size_t Mixer::PlayingVoices() const {
-    return std::size_t(std::count_if(voices_.begin(), voices_.end(),
-                                     [](const std::shared_ptr<Voice>& v) { return v->playing; }));
-}
-
 void Mixer::Render(float* stereo, int frames, int sampleRate) {
     if (frames <= 0) return;
     std::fill(stereo, stereo + 2 * std::size_t(frames), 0.0f);

@@ -47,7 +47,6 @@ public:
     void RemoveVoice(const Voice* voice);
     void AddStream(Stream* stream);
     void RemoveStream(Stream* stream);
-    std::size_t PlayingVoices() const;
 
     void Render(float* stereo, int frames, int sampleRate) override;
 
