@@ -2,6 +2,7 @@
 if(TARGET benchmark::benchmark AND EXISTS ${CMAKE_SOURCE_DIR}/bench/audio_bench.cpp)
   add_executable(audio_bench bench/audio_bench.cpp)
   target_link_libraries(audio_bench PRIVATE sorvane_host_headless benchmark::benchmark)
+  target_compile_definitions(audio_bench PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endif()
 
 if(SORVANE_FUZZ)

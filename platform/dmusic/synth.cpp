@@ -5,6 +5,7 @@
 #include <fluidsynth.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/dmusic/dmusic.h"
@@ -122,6 +123,11 @@ void Synth::StopAll() {
 }
 
 void Synth::Render(float* stereo, int frames) {
+    // Nothing plays between a stop (which cuts every voice) and the next segment.
+    if (!player_ && fluid_synth_get_active_voice_count(synth_) == 0) {
+        std::fill(stereo, stereo + 2 * std::size_t(frames), 0.0f);
+        return;
+    }
     fluid_synth_write_float(synth_, frames, stereo, 0, 2, stereo, 1, 2);
 }
 

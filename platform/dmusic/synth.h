@@ -16,7 +16,10 @@ namespace dmusic {
 
 class Synth : public dsound::Stream {
 public:
-    static constexpr int kRate = 44100;
+    // The General MIDI soundfont holds next to nothing above 11 kHz (measured: -49 to -67 dB
+    // of the pieces' energy), so the synth runs at half the output rate, which halves its cost,
+    // and the mixer resamples.
+    static constexpr int kRate = 22050;
 
     // An idle synth, or a new one with the soundfont loaded; null when there is no soundfont
     // or it can't be loaded.
