@@ -5,6 +5,7 @@
 
 #include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/segment.h"
+#include "platform/dmusic/synth.h"
 #include "platform/win32/com_object.h"
 #include "platform/win32/paths.h"
 
@@ -45,7 +46,7 @@ public:
         std::vector<unsigned char> file;
         if (name.empty() || !ReadFile(win32::HostPath(name.c_str()), file)) return E_FAIL;
         long long ticks = MidiLengthTicks(file.data(), file.size());
-        if (ticks < 0) return E_FAIL;
+        if (ticks < 0 || !Synth::ReaderAccepts(file)) return E_FAIL;
         auto* segment = new (std::nothrow) Segment(std::move(file), ticks);
         if (!segment) return E_OUTOFMEMORY;
         HRESULT hr = segment->QueryInterface(iid, out);

@@ -46,7 +46,7 @@ bool TrackParses(const BYTE* p, std::size_t at, std::size_t end, std::uint64_t& 
             continue;
         }
         running = 0;
-        if (status == 0xF0 || status == 0xF7) {
+        if (status == 0xF0) {
             DWORD length;
             if (!ReadVarLen(p, end, at, length) || length > end - at) return false;
             at += length;
@@ -56,14 +56,16 @@ bool TrackParses(const BYTE* p, std::size_t at, std::size_t end, std::uint64_t& 
             DWORD length;
             if (!ReadVarLen(p, end, at, length) || length > end - at) return false;
             // Lengths the synthesizer's parser insists on.
-            if ((type == 0x51 && length != 3) || (type == 0x58 && length != 4) || (type == 0x59 && length != 2) ||
-                (type == 0x2F && length != 0))
+            if ((type == 0x51 && length != 3) || (type == 0x54 && length != 5) || (type == 0x58 && length != 4) ||
+                (type == 0x59 && length != 2) || (type == 0x2F && length != 0))
                 return false;
             if (type == 0x51 && (p[at] | p[at + 1] | p[at + 2]) == 0) return false;  // tempo zero
             at += length;
             if (type == 0x2F) return true;
         } else {
-            return false;  // real-time and common messages do not belong in a file
+            // Real-time and common messages do not belong in a file, and the synthesizer's
+            // reader does not know the F7 escape.
+            return false;
         }
     }
     return true;

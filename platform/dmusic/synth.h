@@ -31,6 +31,11 @@ public:
     // A synth made and loaded afresh, not taken from the idle ones.
     static std::unique_ptr<Synth> Load();
 
+    // True when the synthesizer's own MIDI file reader takes the file. It is tried on a silent
+    // synth of its own: a file the reader refuses, set to loop, would make the player try it
+    // again without end inside one render call. From the main thread only.
+    static bool ReaderAccepts(const std::vector<unsigned char>& file);
+
     ~Synth() override;
 
     // With the mixer's lock held. Plays the file from its beginning, passes times in all

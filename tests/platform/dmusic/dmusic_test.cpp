@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dmusic/synth.h"
 #include "platform/win32/com.h"
 #include "tests/audio/audio_files.h"
 
@@ -110,6 +111,8 @@ TEST(StandardMidiFile, EveryTrackMustParseToItsEnd) {
         {"tempo of two bytes", Midi({0x00, 0xFF, 0x51, 0x02, 1, 2})},
         {"tempo zero", Midi({0x00, 0xFF, 0x51, 0x03, 0, 0, 0})},
         {"clock message", Midi({0x00, 0xF8})},
+        {"escape event", Midi({0x00, 0xF7, 0x01, 0x7F, 0x00, 0xFF, 0x2F, 0x00})},
+        {"SMPTE offset of four bytes", Midi({0x00, 0xFF, 0x54, 0x04, 0, 0, 0, 0})},
         {"SMPTE division", Midi({0x00, 0xFF, 0x2F, 0x00}, 0xE728)},
         {"RIFF", Wav({.data = Bytes(8, 0)})},
     };
@@ -128,6 +131,17 @@ TEST(StandardMidiFile, EveryTrackMustParseToItsEnd) {
     Bytes second(good.begin() + 14, good.end());
     twoTracks.insert(twoTracks.end(), second.begin(), second.end());
     EXPECT_TRUE(dmusic::IsStandardMidiFile(twoTracks.data(), twoTracks.size()));
+}
+
+TEST(SynthReader, RefusesWhatItCannotRead) {
+    Bytes good = ShortPiece();
+    Bytes escape = Midi({0x00, 0xF7, 0x01, 0x7F, 0x00, 0xFF, 0x2F, 0x00});
+    Bytes badTempo = Midi({0x00, 0xFF, 0x51, 0x04, 7, 0xA1, 0x20, 0, 0x00, 0xFF, 0x2F, 0x00});
+    EXPECT_TRUE(dmusic::Synth::ReaderAccepts(good));
+    EXPECT_TRUE(dmusic::Synth::ReaderAccepts(Midi({0x00, 0xFF, 0x2F, 0x00}))) << "no length at all";
+    EXPECT_FALSE(dmusic::Synth::ReaderAccepts(escape));
+    EXPECT_FALSE(dmusic::Synth::ReaderAccepts(badTempo));
+    EXPECT_TRUE(dmusic::Synth::ReaderAccepts(good)) << "a refusal leaves the reader as it was";
 }
 
 class PerformanceTest : public DirectMusicTest {
