@@ -1,9 +1,11 @@
 // The Qt host's modal boxes and dialogs: nested event loops owned by the window.
 #include <QDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <vector>
 
 #include "platform/host/qt/qt_host.h"
@@ -129,8 +131,13 @@ host::BoxAnswer QtHost::MessageBox(host::WindowId owner, const std::string& text
 }
 
 void QtHost::RunDialog(host::WindowId owner, host::DialogModel& model) {
-    ModelDialog dialog(model, Owner(*this, owner));
+    QWidget* parent = Owner(*this, owner);
+    ModelDialog dialog(model, parent);
     dialog.setWindowModality(Qt::ApplicationModal);
+    // The program's dialogs are all centred on the screen, not over their owner.
+    HostWindow* w = Window(owner);
+    QScreen* screen = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (screen) dialog.move(screen->availableGeometry().center() - QPoint(model.width / 2, model.height / 2));
     if (model.ended) return;  // ended before it was shown
     dialog.exec();
 }
