@@ -51,6 +51,11 @@ public:
 private:
     static constexpr int kCancel = 2;
 
+    // Texts arrive as shown; a button would take an ampersand for a mnemonic.
+    static QString ButtonText(const std::string& text) {
+        return QString::fromStdString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+    }
+
     QWidget* Make(const host::DialogControl& c) {
         QString text = QString::fromStdString(c.text);
         QWidget* w = nullptr;
@@ -65,7 +70,7 @@ private:
             case host::DialogControl::Kind::GroupBox: w = new QGroupBox(text, this); break;
             case host::DialogControl::Kind::PushButton:
             case host::DialogControl::Kind::DefaultPushButton: {
-                auto* button = new QPushButton(text, this);
+                auto* button = new QPushButton(ButtonText(c.text), this);
                 bool isDefault = c.kind == host::DialogControl::Kind::DefaultPushButton;
                 button->setDefault(isDefault);
                 button->setAutoDefault(isDefault);
@@ -94,7 +99,7 @@ private:
             if (auto* label = qobject_cast<QLabel*>(w)) {
                 if (label->text() != text) label->setText(text);
             } else if (auto* button = qobject_cast<QPushButton*>(w)) {
-                if (button->text() != text) button->setText(text);
+                if (button->text() != ButtonText(c.text)) button->setText(ButtonText(c.text));
             } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
                 if (group->title() != text) group->setTitle(text);
             }
