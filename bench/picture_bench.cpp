@@ -15,7 +15,6 @@
 #include "gfx/sprite.h"
 #include "gfx/tpx_writer.h"
 #include "platform/ddraw/objects.h"
-#include "platform/ddraw/raster.h"
 #include "platform/host/headless/headless_host.h"
 
 namespace {
@@ -32,7 +31,15 @@ void Put32(Bytes& b, std::uint32_t v) {
     Put16(b, v >> 16);
 }
 
-// A 24-bit picture with some texture, so that it compresses as a real picture would.
+// Whether pixel (x, y), from the top, of the figure lies on its keyed background: the
+// figure is an ellipse filling its box.
+bool OnBackground(int x, int y) {
+    double dx = (x + 0.5) / kFigureWidth * 2 - 1, dy = (y + 0.5) / kFigureHeight * 2 - 1;
+    return dx * dx + dy * dy > 1;
+}
+
+// A 24-bit picture with some texture, so that it compresses as a real picture would; the
+// figure (seed 2) stands on a plain magenta background.
 Bytes Picture(int w, int h, int seed) {
     std::uint32_t stride = (std::uint32_t(w) * 3 + 3) & ~3u;
     Bytes b = {'B', 'M'};
@@ -49,6 +56,10 @@ Bytes Picture(int w, int h, int seed) {
     for (int y = 0; y < h; ++y) {
         for (int i = 0; i < w; ++i) {
             x = x * 1103515245u + 12345u;
+            if (seed == 2 && OnBackground(i, h - 1 - y)) {
+                b.insert(b.end(), {0xFF, 0x00, 0xFF});
+                continue;
+            }
             std::uint8_t noise = std::uint8_t((x >> 24) & 15);
             b.push_back(std::uint8_t(i + noise));
             b.push_back(std::uint8_t(y + seed * 16));
@@ -165,16 +176,13 @@ struct Frame {
     }
 };
 
-// Pixels the frame's quads cover: two full frames and five figures (covered, keyed or not).
+// Pixels the frame's quads draw: two full frames, and five times the figure's pixels that
+// are not keyed (it lies wholly inside the frame).
 long long FramePixels() {
-    raster::Target t;
-    t.width = t.height = 300;
-    auto quad = [&](float x0, float y0, float x1, float y1) {
-        raster::Vertex a{x0, y0, 1, 0, 0}, b{x0, y1, 1, 0, 0}, c{x1, y0, 1, 0, 0}, d{x1, y1, 1, 0, 0};
-        return raster::CoveredPixels(t, a, b, c) + raster::CoveredPixels(t, b, c, d);
-    };
-    long long figure = quad(15, 32, 15 + kFigureWidth, 32 + kFigureHeight);
-    return 2 * quad(0, 0, 300, 300) + 5 * figure;
+    long long figure = 0;
+    for (int y = 0; y < kFigureHeight; ++y)
+        for (int x = 0; x < kFigureWidth; ++x) figure += !OnBackground(x, y);
+    return 2 * 300 * 300 + 5 * figure;
 }
 
 void WorstFrame(benchmark::State& state) {

@@ -205,6 +205,16 @@ public:
         raster::Shading sh = BaseShading();
         const float* f = static_cast<const float*>(vertices);  // both formats are 8 floats a vertex
         if (format == kScreenFormat) {
+            if (count == 4 && renderStates_[D3DRENDERSTATE_CULLMODE] == D3DCULL_NONE &&
+                std::memcmp(f + 4, f + 12, 4) == 0) {
+                raster::Vertex v[4];
+                for (int k = 0; k < 4; ++k) {
+                    const float* p = f + 8 * k;
+                    v[k] = {p[0], p[1], p[3], p[6], p[7]};
+                }
+                std::memcpy(&sh.diffuse, f + 4, 4);
+                if (raster::DrawRectangle(rt, v, sh)) return D3D_OK;
+            }
             for (DWORD i = 0; i + 2 < count; ++i) {
                 raster::Vertex v[3];
                 for (int k = 0; k < 3; ++k) {
@@ -220,6 +230,19 @@ public:
         } else {
             sh.diffuse = LitColour();
             D3DMATRIX m = Multiply(Multiply(world_, view_), projection_);
+            if (count == 4 && renderStates_[D3DRENDERSTATE_CULLMODE] == D3DCULL_NONE) {
+                raster::Vertex v[4];
+                bool inside = true;
+                for (int k = 0; k < 4 && inside; ++k) {
+                    const float* p = f + 8 * k;
+                    ClipVertex c = Transform(m, p[0], p[1], p[2], p[6], p[7]);
+                    inside = c.z >= 0 && c.z <= c.w && c.w > 0;
+                    double rhw = 1.0 / c.w;
+                    v[k] = {float(rt.width * 0.5 * (1 + c.x * rhw)), float(rt.height * 0.5 * (1 - c.y * rhw)),
+                            float(rhw), float(c.u), float(c.v)};
+                }
+                if (inside && raster::DrawRectangle(rt, v, sh)) return D3D_OK;
+            }
             for (DWORD i = 0; i + 2 < count; ++i) {
                 std::vector<ClipVertex> poly;
                 for (int k = 0; k < 3; ++k) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/ddraw/adapter.h"
+#include "platform/ddraw/legacy.h"
 #include "platform/ddraw/objects.h"
 #include "platform/win32/com_object.h"
 
@@ -31,6 +32,12 @@ public:
         std::memset(identifier, 0, sizeof(*identifier));
         DescribeAdapter(*identifier);
         return DD_OK;
+    }
+
+protected:
+    void* Answer(REFIID iid) override {
+        if (iid == IID_IDirectDraw7) return static_cast<IDirectDraw7*>(this);
+        return ComObject::Answer(iid);
     }
 
 private:

@@ -1,16 +1,21 @@
 // Triangle set-up, spans and the per-pixel texture, colour and blend stages.
 #include "platform/ddraw/raster.h"
+#include "platform/ddraw/raster_stages.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace raster {
+
+using detail::kChunk;
+using detail::MakeStages;
+using detail::ShadeSpan;
+using detail::Stages;
+using detail::WhiteTexels;
+
 namespace {
 
 constexpr double kLimit = double(1 << 20);
@@ -18,7 +23,6 @@ constexpr std::int64_t kSubpixels = 256;  // vertex positions snap to 1/256 pixe
 // A sample that lands exactly on a texel boundary takes the texel that starts there,
 // even when the interpolation comes out a hair below it.
 constexpr double kTexelBias = 1.0 / 65536;
-constexpr int kChunk = 512;
 constexpr double kFixedOne = 4294967296.0;  // 32.32 fixed point for stepping texel coordinates
 
 std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
@@ -27,6 +31,9 @@ std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
     return q;
 }
 std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return -FloorDiv(-n, d); }
+
+// Nearest integer, halves away from zero, for values well inside the 64-bit range.
+inline std::int64_t Round(double x) { return std::int64_t(x < 0 ? x - 0.5 : x + 0.5); }
 
 // Inside when a*X + b*Y + c >= 0, X and Y in subpixels.
 struct Edge {
@@ -52,7 +59,7 @@ bool Usable(const Vertex& v) {
 // builds the edge functions with the top-left tie rule. False for a degenerate triangle.
 bool Prepare(const Target& target, const Vertex*& a, const Vertex*& b, const Vertex*& c, Setup& s) {
     if (!Usable(*a) || !Usable(*b) || !Usable(*c)) return false;
-    auto snap = [](float f) { return std::int64_t(std::llround(double(f) * kSubpixels)); };
+    auto snap = [](float f) { return Round(double(f) * kSubpixels); };
     std::int64_t X[3] = {snap(a->x), snap(b->x), snap(c->x)};
     std::int64_t Y[3] = {snap(a->y), snap(b->y), snap(c->y)};
     std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
@@ -113,263 +120,6 @@ Plane MakePlane(const Vertex& a, const Vertex& b, const Vertex& c, double fa, do
     return p;
 }
 
-// Per-triangle constants of the colour, alpha and blend stages.
-struct Stages {
-    std::uint16_t mul[4];  // per channel b, g, r, a: result = (texel * mul + add) / 255
-    std::uint16_t add[4];
-    bool identity = false;  // the stage leaves the texel unchanged
-    bool opaque = false;    // every texel has alpha 255, so the stage's alpha is constant
-    std::uint16_t opaqueAlpha = 255;
-    enum class Blend { Off, Over, Add, General } blend = Blend::Off;
-    Factor source = Factor::One, destination = Factor::Zero;
-};
-
-Stages MakeStages(const Shading& sh) {
-    Stages st;
-    std::uint32_t d = sh.diffuse;
-    std::uint16_t da = std::uint16_t(d >> 24);
-    for (int i = 0; i < 3; ++i) {
-        std::uint16_t dc = std::uint16_t((d >> (8 * i)) & 255);
-        st.mul[i] = sh.colorOp == ColorOp::Modulate ? dc : 255;
-        st.add[i] = 0;
-    }
-    AlphaOp op = sh.texture ? sh.alphaOp : AlphaOp::SelectDiffuse;  // no texture: its alpha argument is the diffuse
-    switch (op) {
-    case AlphaOp::SelectTexture: st.mul[3] = 255, st.add[3] = 0; break;
-    case AlphaOp::SelectDiffuse: st.mul[3] = 0, st.add[3] = std::uint16_t(da * 255); break;
-    case AlphaOp::Modulate: st.mul[3] = da, st.add[3] = 0; break;
-    case AlphaOp::BlendDiffuseAlpha: st.mul[3] = da, st.add[3] = std::uint16_t(da * (255 - da)); break;
-    }
-    st.opaque = !sh.texture || sh.texture->opaque;
-    st.opaqueAlpha = std::uint16_t((255 * st.mul[3] + st.add[3] + 128) * 257 >> 16);
-    st.identity = st.mul[0] == 255 && st.mul[1] == 255 && st.mul[2] == 255 && st.mul[3] == 255 && st.add[3] == 0;
-    st.source = sh.source;
-    st.destination = sh.destination;
-    if (!sh.blend || (sh.source == Factor::One && sh.destination == Factor::Zero))
-        st.blend = Stages::Blend::Off;
-    else if (sh.source == Factor::SrcAlpha && sh.destination == Factor::InvSrcAlpha)
-        st.blend = Stages::Blend::Over;
-    else if (sh.source == Factor::One && sh.destination == Factor::One)
-        st.blend = Stages::Blend::Add;
-    else
-        st.blend = Stages::Blend::General;
-    return st;
-}
-
-#if defined(__SSE2__)
-
-// Rounded x / 255 for x up to 65025 in 16-bit lanes: (x + 128) * 257 >> 16 is exact there.
-inline __m128i Div255(__m128i x) {
-    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
-}
-
-inline __m128i FactorLanes(Factor f, __m128i alpha) {
-    switch (f) {
-    case Factor::Zero: return _mm_setzero_si128();
-    case Factor::One: return _mm_set1_epi16(255);
-    case Factor::SrcAlpha: return alpha;
-    case Factor::InvSrcAlpha: return _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-    }
-    return _mm_setzero_si128();
-}
-
-inline __m128i BroadcastAlpha(__m128i lanes) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
-}
-
-enum class KeyMode { None, Alpha, Mask };
-
-// The colour and alpha stages and the blend for four pixels, specialised on what the
-// triangle needs so that the loop carries no decisions. Keyed pixels keep the destination.
-template <Stages::Blend B, bool Identity, KeyMode K>
-struct Pipeline {
-    __m128i mul, add, top, full, zero;
-    bool constantAlpha;
-    __m128i alpha, inverse;  // the blend's alpha when every texel is opaque
-    Factor source, destination;
-    explicit Pipeline(const Stages& st)
-        : mul(_mm_set_epi16(short(st.mul[3]), short(st.mul[2]), short(st.mul[1]), short(st.mul[0]), short(st.mul[3]),
-                            short(st.mul[2]), short(st.mul[1]), short(st.mul[0]))),
-          add(_mm_set_epi16(short(st.add[3]), 0, 0, 0, short(st.add[3]), 0, 0, 0)),
-          top(_mm_set1_epi32(int(0xFF000000u))),
-          full(_mm_set1_epi16(255)),
-          zero(_mm_setzero_si128()),
-          constantAlpha(st.opaque),
-          alpha(_mm_set1_epi16(short(st.opaqueAlpha))),
-          inverse(_mm_set1_epi16(short(255 - st.opaqueAlpha))),
-          source(st.source),
-          destination(st.destination) {}
-
-    inline __m128i Run(__m128i s, __m128i keep, __m128i d) const {
-        if (K == KeyMode::Alpha) {
-            keep = _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(s, top), zero), _mm_set1_epi32(-1));
-            s = _mm_or_si128(s, top);
-        }
-        __m128i out;
-        if (Identity && B == Stages::Blend::Off) {
-            out = s;
-        } else if (Identity && B == Stages::Blend::Add) {
-            out = _mm_adds_epu8(s, d);
-        } else {
-            __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
-            if (!Identity) {
-                slo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, mul), add));
-                shi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, mul), add));
-            }
-            if (B == Stages::Blend::Off) {
-                out = _mm_packus_epi16(slo, shi);
-            } else if (B == Stages::Blend::Add) {
-                out = _mm_adds_epu8(_mm_packus_epi16(slo, shi), d);
-            } else if (B == Stages::Blend::Over) {
-                __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-                __m128i lo, hi;
-                if (constantAlpha) {
-                    lo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, alpha), _mm_mullo_epi16(dlo, inverse)));
-                    hi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, alpha), _mm_mullo_epi16(dhi, inverse)));
-                } else {
-                    __m128i alo = BroadcastAlpha(slo), ahi = BroadcastAlpha(shi);
-                    lo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(full, alo))));
-                    hi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(full, ahi))));
-                }
-                out = _mm_packus_epi16(lo, hi);
-            } else {
-                __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-                __m128i alo = BroadcastAlpha(slo), ahi = BroadcastAlpha(shi);
-                __m128i lo = _mm_adds_epu16(Div255(_mm_mullo_epi16(slo, FactorLanes(source, alo))),
-                                            Div255(_mm_mullo_epi16(dlo, FactorLanes(destination, alo))));
-                __m128i hi = _mm_adds_epu16(Div255(_mm_mullo_epi16(shi, FactorLanes(source, ahi))),
-                                            Div255(_mm_mullo_epi16(dhi, FactorLanes(destination, ahi))));
-                out = _mm_packus_epi16(lo, hi);
-            }
-        }
-        if (K == KeyMode::None) return out;
-        return _mm_or_si128(_mm_and_si128(keep, out), _mm_andnot_si128(keep, d));
-    }
-};
-
-template <Stages::Blend B, bool Identity, KeyMode K>
-void ShadeSpanT(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, std::uint32_t* dst, int n) {
-    if (Identity && B == Stages::Blend::Off && K == KeyMode::None) {
-        std::memcpy(dst, src, std::size_t(n) * 4);
-        return;
-    }
-    const Pipeline<B, Identity, K> p(st);
-    const __m128i all = _mm_set1_epi32(-1);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i k = K == KeyMode::Mask ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + i)) : all;
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), p.Run(s, k, d));
-    }
-    if (i < n) {
-        std::uint32_t s4[4] = {}, k4[4] = {}, d4[4] = {};
-        int rest = n - i;
-        std::memcpy(s4, src + i, 4 * rest);
-        if (K == KeyMode::Mask) std::memcpy(k4, keep + i, 4 * rest);
-        std::memcpy(d4, dst + i, 4 * rest);
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
-        __m128i k = K == KeyMode::Mask ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(k4)) : all;
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), p.Run(s, k, d));
-        std::memcpy(dst + i, d4, 4 * rest);
-    }
-}
-
-using SpanFunction = void (*)(const Stages&, const std::uint32_t*, const std::uint32_t*, std::uint32_t*, int);
-
-template <Stages::Blend B, bool Identity>
-SpanFunction PickKey(KeyMode k) {
-    switch (k) {
-    case KeyMode::None: return ShadeSpanT<B, Identity, KeyMode::None>;
-    case KeyMode::Alpha: return ShadeSpanT<B, Identity, KeyMode::Alpha>;
-    case KeyMode::Mask: return ShadeSpanT<B, Identity, KeyMode::Mask>;
-    }
-    return nullptr;
-}
-
-template <Stages::Blend B>
-SpanFunction PickIdentity(bool identity, KeyMode k) {
-    return identity ? PickKey<B, true>(k) : PickKey<B, false>(k);
-}
-
-SpanFunction PickSpan(const Stages& st, KeyMode k) {
-    switch (st.blend) {
-    case Stages::Blend::Off: return PickIdentity<Stages::Blend::Off>(st.identity, k);
-    case Stages::Blend::Add: return PickIdentity<Stages::Blend::Add>(st.identity, k);
-    case Stages::Blend::Over: return PickIdentity<Stages::Blend::Over>(st.identity, k);
-    case Stages::Blend::General: return PickIdentity<Stages::Blend::General>(st.identity, k);
-    }
-    return nullptr;
-}
-
-void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
-               std::uint32_t* dst, int n) {
-    KeyMode k = alphaMarksKey ? KeyMode::Alpha : (keep ? KeyMode::Mask : KeyMode::None);
-    PickSpan(st, k)(st, src, keep, dst, n);
-}
-
-#else
-
-inline std::uint32_t Div255(std::uint32_t x) {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
-
-inline std::uint32_t FactorOf(Factor f, std::uint32_t a) {
-    switch (f) {
-    case Factor::Zero: return 0;
-    case Factor::One: return 255;
-    case Factor::SrcAlpha: return a;
-    case Factor::InvSrcAlpha: return 255 - a;
-    }
-    return 0;
-}
-
-void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
-               std::uint32_t* dst, int n) {
-    for (int i = 0; i < n; ++i) {
-        std::uint32_t s = src[i];
-        if (alphaMarksKey) {
-            if ((s >> 24) == 0) continue;
-        } else if (keep && !keep[i]) {
-            continue;
-        }
-        if (alphaMarksKey) s |= 0xFF000000u;
-        std::uint32_t c[4], dc[4], out = 0;
-        for (int j = 0; j < 4; ++j) {
-            c[j] = (s >> (8 * j)) & 255;
-            if (!st.identity) c[j] = Div255(c[j] * st.mul[j] + (j == 3 ? st.add[3] : 0));
-            dc[j] = (dst[i] >> (8 * j)) & 255;
-        }
-        for (int j = 0; j < 3; ++j) {
-            std::uint32_t v = c[j];
-            switch (st.blend) {
-            case Stages::Blend::Off: break;
-            case Stages::Blend::Add: v = std::min<std::uint32_t>(255, c[j] + dc[j]); break;
-            case Stages::Blend::Over: v = Div255(c[j] * c[3] + dc[j] * (255 - c[3])); break;
-            case Stages::Blend::General:
-                v = std::min<std::uint32_t>(255, Div255(c[j] * FactorOf(st.source, c[3])) +
-                                                     Div255(dc[j] * FactorOf(st.destination, c[3])));
-                break;
-            }
-            out |= v << (8 * j);
-        }
-        dst[i] = out;
-    }
-}
-
-#endif
-
-const std::uint32_t* WhiteTexels() {
-    static std::uint32_t white[kChunk];
-    static bool filled = [] {
-        std::fill(white, white + kChunk, 0xFFFFFFFFu);
-        return true;
-    }();
-    (void)filled;
-    return white;
-}
 
 inline int ClampIndex(std::int64_t i, int size) { return int(i < 0 ? 0 : (i >= size ? size - 1 : i)); }
 inline int ClampIndex(double f, int size) {
@@ -436,8 +186,8 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
             constexpr double kRange = double(1 << 24);
             if (std::fabs(u0) < kRange && std::fabs(u1) < kRange && std::fabs(v0) < kRange &&
                 std::fabs(v1) < kRange && std::fabs(pu.dx) < kRange && std::fabs(pv.dx) < kRange) {
-                std::int64_t uf = std::llround(u0 * kFixedOne), du = std::llround(pu.dx * kFixedOne);
-                std::int64_t vf = std::llround(v0 * kFixedOne), dv = std::llround(pv.dx * kFixedOne);
+                std::int64_t uf = Round(u0 * kFixedOne), du = Round(pu.dx * kFixedOne);
+                std::int64_t vf = Round(v0 * kFixedOne), dv = Round(pv.dx * kFixedOne);
                 int n = x1 - x0;
                 std::int64_t txFirst = uf >> 32, txLast = (uf + du * n) >> 32;
                 std::int64_t tyFirst = vf >> 32, tyLast = (vf + dv * n) >> 32;
@@ -507,6 +257,140 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
             ShadeSpan(st, texels, tex->keep ? keeps : nullptr, tex->alphaMarksKey, row + x, count);
         }
     }
+}
+
+bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
+    // Corners in strip order: 0 and 1 share x, 2 and 3 share x; 0 and 2 share y, 1 and 3 share y.
+    if (!(v[0].x == v[1].x && v[2].x == v[3].x && v[0].y == v[2].y && v[1].y == v[3].y)) return false;
+    if (!(v[0].rhw == v[1].rhw && v[1].rhw == v[2].rhw && v[2].rhw == v[3].rhw)) return false;
+    if (!(v[0].u == v[1].u && v[2].u == v[3].u && v[0].v == v[2].v && v[1].v == v[3].v)) return false;
+    for (int i = 0; i < 4; ++i)
+        if (!Usable(v[i])) return false;
+    if (v[0].x == v[2].x || v[0].y == v[1].y) return true;  // nothing covered
+    if (!target.pixels || target.width <= 0 || target.height <= 0) return true;
+    // The two triangles share their diagonal, so together they cover every pixel centre
+    // with left <= x < right and top <= y < bottom, after snapping.
+    std::int64_t xa = Round(double(v[0].x) * kSubpixels), xb = Round(double(v[2].x) * kSubpixels);
+    std::int64_t ya = Round(double(v[0].y) * kSubpixels), yb = Round(double(v[1].y) * kSubpixels);
+    if (xa == xb || ya == yb) return true;
+    int x0 = int(std::max<std::int64_t>(0, CeilDiv(std::min(xa, xb), kSubpixels)));
+    int x1 = int(std::min<std::int64_t>(target.width, CeilDiv(std::max(xa, xb), kSubpixels))) - 1;
+    int y0 = int(std::max<std::int64_t>(0, CeilDiv(std::min(ya, yb), kSubpixels)));
+    int y1 = int(std::min<std::int64_t>(target.height, CeilDiv(std::max(ya, yb), kSubpixels))) - 1;
+    if (x0 > x1 || y0 > y1) return true;
+    const int n = x1 - x0 + 1;
+
+    Stages st = MakeStages(sh);
+    const Texture* tex = sh.texture;
+    if (!tex || !tex->texels || tex->width <= 0 || tex->height <= 0) {
+        for (int y = y0; y <= y1; ++y) {
+            std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
+            for (int x = x0; x <= x1; x += kChunk)
+                ShadeSpan(st, WhiteTexels(), nullptr, false, row + x, std::min(kChunk, x1 - x + 1));
+        }
+        return true;
+    }
+    const int W = tex->width, H = tex->height;
+    const std::uint32_t* texelBase = tex->texels;
+    // A texture drawn again and again with the same flat colour (the glow copies) is put
+    // through the colour stage once; the alpha that follows from it is constant. The top
+    // byte of each texel is left as it was, so keyed texels stay marked.
+    if (tex->modulated && !st.identity && st.opaque && !tex->keep &&
+        (st.blend == Stages::Blend::Off || st.blend == Stages::Blend::Add || st.blend == Stages::Blend::Over)) {
+        ModulatedTexels& m = *tex->modulated;
+        int op = int(sh.colorOp) * 8 + int(sh.alphaOp);
+        if (m.diffuse == sh.diffuse && m.op == op) {
+            ++m.uses;
+        } else {
+            m.diffuse = sh.diffuse, m.op = op, m.uses = 1, m.built = false;
+        }
+        if (m.uses >= 2) {
+            std::size_t count = std::size_t(W) * H;
+            if (!m.built) {
+                m.texels.assign(tex->texels, tex->texels + count);
+                Stages colour = st;
+                colour.blend = Stages::Blend::Off;
+                for (std::size_t at = 0; at < count; at += kChunk) {
+                    int c = int(std::min<std::size_t>(kChunk, count - at));
+                    std::uint32_t opaque[kChunk];
+                    for (int i = 0; i < c; ++i) opaque[i] = tex->texels[at + i] | 0xFF000000u;
+                    ShadeSpan(colour, opaque, nullptr, false, m.texels.data() + at, c);
+                    for (int i = 0; i < c; ++i)
+                        m.texels[at + i] = (m.texels[at + i] & 0x00FFFFFFu) | (tex->texels[at + i] & 0xFF000000u);
+                }
+                m.built = true;
+            }
+            texelBase = m.texels.data();
+            st.identity = true;
+        }
+    }
+    // U follows x alone and V follows y alone.
+    double dUdx = (double(v[2].u) - v[0].u) * W / (double(v[2].x) - v[0].x);
+    double dVdy = (double(v[1].v) - v[0].v) * H / (double(v[1].y) - v[0].y);
+    double uAt0 = double(v[0].u) * W + (x0 - double(v[0].x)) * dUdx + kTexelBias;
+    constexpr double kRange = double(1 << 24);
+    double uLast = uAt0 + dUdx * (n - 1);
+    if (!(std::fabs(uAt0) < kRange && std::fabs(uLast) < kRange && std::fabs(dUdx) < kRange)) return false;
+    static std::vector<int> columns;
+    columns.resize(std::size_t(n));
+    std::int64_t uf = Round(uAt0 * kFixedOne), du = Round(dUdx * kFixedOne);
+    for (int i = 0; i < n; ++i, uf += du) columns[std::size_t(i)] = ClampIndex(uf >> 32, W);
+    // One texel per pixel when the columns run on without a gap or a repeat.
+    bool direct = columns[std::size_t(n - 1)] - columns[0] == n - 1 && du > 0 && du < std::int64_t(2 * kFixedOne);
+    // Otherwise, runs of consecutive columns (a picture scaled by nearly 1 has few) are
+    // read where they lie, when they are long enough to be worth it.
+    static std::vector<int> segments;  // start, count
+    segments.clear();
+    if (!direct) {
+        for (int i = 0; i < n;) {
+            int from = i++;
+            while (i < n && columns[std::size_t(i)] == columns[std::size_t(i - 1)] + 1) ++i;
+            segments.push_back(from);
+            segments.push_back(i - from);
+        }
+        if (int(segments.size() / 2) * 16 > n) segments.clear();
+    }
+    std::uint32_t texels[kChunk];
+    std::uint32_t keeps[kChunk];
+    for (int y = y0; y <= y1; ++y) {
+        std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
+        int ty = ClampIndex(std::floor(double(v[0].v) * H + (y - double(v[0].y)) * dVdy + kTexelBias), H);
+        const std::uint32_t* trow = texelBase + std::size_t(ty) * W;
+        const std::uint32_t* krow = tex->keep ? tex->keep + std::size_t(ty) * W : nullptr;
+        if (!segments.empty()) {
+            for (std::size_t g = 0; g < segments.size(); g += 2) {
+                int at = segments[g], count = segments[g + 1], c0 = columns[std::size_t(at)];
+                for (int x = 0; x < count; x += kChunk)
+                    ShadeSpan(st, trow + c0 + x, krow ? krow + c0 + x : nullptr, tex->alphaMarksKey, row + x0 + at + x,
+                              std::min(kChunk, count - x));
+            }
+            continue;
+        }
+        if (direct && tex->runStart && tex->alphaMarksKey) {
+            // Only the runs of texels that are drawn: keyed ones cost nothing.
+            int first = columns[0], last = columns[std::size_t(n - 1)];
+            for (std::uint32_t r = tex->runStart[ty]; r < tex->runStart[ty + 1]; ++r) {
+                int a = std::max<int>(first, tex->runs[2 * r]);
+                int b = std::min<int>(last, tex->runs[2 * r] + tex->runs[2 * r + 1] - 1);
+                if (a > b) continue;
+                ShadeSpan(st, trow + a, nullptr, false, row + x0 + (a - first), b - a + 1);
+            }
+            continue;
+        }
+        if (direct) {
+            ShadeSpan(st, trow + columns[0], krow ? krow + columns[0] : nullptr, tex->alphaMarksKey, row + x0, n);
+            continue;
+        }
+        for (int x = 0; x < n; x += kChunk) {
+            int count = std::min(kChunk, n - x);
+            const int* col = columns.data() + x;
+            for (int i = 0; i < count; ++i) texels[i] = trow[col[i]];
+            if (krow)
+                for (int i = 0; i < count; ++i) keeps[i] = krow[col[i]];
+            ShadeSpan(st, texels, krow ? keeps : nullptr, tex->alphaMarksKey, row + x0 + x, count);
+        }
+    }
+    return true;
 }
 
 long long CoveredPixels(const Target& target, const Vertex& va, const Vertex& vb, const Vertex& vc) {

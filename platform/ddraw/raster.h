@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace raster {
 
@@ -16,6 +17,16 @@ struct Target {
     int pitchPixels = 0;
 };
 
+// Texels already put through the colour and alpha stages for one flat colour, kept by
+// the texture's owner between draws; the rasteriser fills and uses it.
+struct ModulatedTexels {
+    std::uint32_t diffuse = 0;
+    int op = -1;        // the stages' identity, -1 while empty
+    int uses = 0;       // consecutive draws with this colour
+    bool built = false;
+    std::vector<std::uint32_t> texels;
+};
+
 // Texels as 0xAARRGGBB, rows of width texels. When alphaMarksKey is set, a texel whose
 // top byte is 0 is a keyed texel (the texture itself is opaque); otherwise keep, when
 // not null, holds 0xFFFFFFFF for each texel that is drawn and 0 for a keyed one.
@@ -24,6 +35,11 @@ struct Texture {
     const std::uint32_t* keep = nullptr;
     bool alphaMarksKey = false;
     bool opaque = false;  // every texel's alpha is 255 (keyed texels aside)
+    // With alphaMarksKey: the runs of drawn texels, row y's being pairs (first, count)
+    // runs[2 * r], runs[2 * r + 1] for r from runStart[y] to runStart[y + 1]. May be null.
+    const std::uint32_t* runStart = nullptr;
+    const std::int32_t* runs = nullptr;
+    ModulatedTexels* modulated = nullptr;  // may be null
     int width = 0, height = 0;
 };
 
@@ -50,6 +66,12 @@ struct Vertex {
 // Draws the triangle in either winding. Triangles reaching beyond 2^20 pixels from the
 // origin, or with coordinates that are not finite, are not drawn.
 void DrawTriangle(const Target& target, const Vertex& a, const Vertex& b, const Vertex& c, const Shading& shading);
+
+// Draws the two triangles of a strip of four vertices in one pass when they form a
+// rectangle aligned with the axes whose texture coordinates follow x and y alone (a
+// screen quad, or an unrotated world quad facing the camera); the pixels are those the
+// two triangles would give. False, with nothing drawn, when the strip is not such a one.
+bool DrawRectangle(const Target& target, const Vertex* strip, const Shading& shading);
 
 // Number of pixels the triangle covers inside the target (for measuring).
 long long CoveredPixels(const Target& target, const Vertex& a, const Vertex& b, const Vertex& c);

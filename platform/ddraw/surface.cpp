@@ -60,9 +60,14 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRe
         r.right = std::min<LONG>(destRect->right, view_.width);
         r.bottom = std::min<LONG>(destRect->bottom, view_.height);
     }
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        std::uint8_t* row = view_.pixels + std::ptrdiff_t(y) * view_.pitch;
-        for (LONG x = r.left; x < r.right; ++x) win32::WriteRaw(row, view_.format, x, fx->dwFillColor);
+    if (r.left < r.right && r.top < r.bottom) {
+        // One row is filled pixel by pixel; the others are copies of it.
+        const int bytes = win32::BitsPerPixel(view_.format) / 8;
+        std::uint8_t* first = view_.pixels + std::ptrdiff_t(r.top) * view_.pitch;
+        for (LONG x = r.left; x < r.right; ++x) win32::WriteRaw(first, view_.format, x, fx->dwFillColor);
+        for (LONG y = r.top + 1; y < r.bottom; ++y)
+            std::memcpy(view_.pixels + std::ptrdiff_t(y) * view_.pitch + r.left * bytes, first + r.left * bytes,
+                        std::size_t(r.right - r.left) * bytes);
     }
     Changed();
     return DD_OK;
@@ -160,8 +165,31 @@ const raster::Texture& Surface::Texels(bool keyed) {
             out[at] = argb;
         }
     }
+    t.runStart = nullptr;
+    t.runs = nullptr;
+    if (keyed && !alpha) {
+        runStart_.assign(std::size_t(h) + 1, 0);
+        runs_.clear();
+        for (int y = 0; y < h; ++y) {
+            runStart_[std::size_t(y)] = std::uint32_t(runs_.size() / 2);
+            const std::uint32_t* row = out.data() + std::size_t(y) * w;
+            for (int x = 0; x < w;) {
+                while (x < w && (row[x] >> 24) == 0) ++x;
+                int from = x;
+                while (x < w && (row[x] >> 24) != 0) ++x;
+                if (x > from) {
+                    runs_.push_back(from);
+                    runs_.push_back(x - from);
+                }
+            }
+        }
+        runStart_[std::size_t(h)] = std::uint32_t(runs_.size() / 2);
+        t.runStart = runStart_.data();
+        t.runs = runs_.data();
+    }
     t.texels = out.data();
     t.keep = keyed && alpha ? keep_.data() : nullptr;
+    t.modulated = &modulated_[k];
     t.alphaMarksKey = keyed && !alpha;
     t.opaque = !alpha;
     t.width = w;

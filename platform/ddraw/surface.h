@@ -37,7 +37,10 @@ public:
     const raster::Texture& Texels(bool keyed);
 
 private:
-    void Changed() { texelsValid_[0] = texelsValid_[1] = false; }
+    void Changed() {
+        texelsValid_[0] = texelsValid_[1] = false;
+        modulated_[0] = modulated_[1] = raster::ModulatedTexels{};
+    }
 
     std::vector<std::uint8_t> storage_;
     win32::PixelView view_;
@@ -49,7 +52,10 @@ private:
     bool texelsValid_[2] = {false, false};
     std::vector<std::uint32_t> texels_[2];
     std::vector<std::uint32_t> keep_;
+    std::vector<std::uint32_t> runStart_;
+    std::vector<std::int32_t> runs_;
     raster::Texture texture_[2];
+    raster::ModulatedTexels modulated_[2];
 };
 
 // The surface behind an interface pointer made by CreateSurface, else null.

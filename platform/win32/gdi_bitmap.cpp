@@ -28,9 +28,17 @@ PixelFormat FormatOfBits(WORD bits) {
 
 }  // namespace
 
+const RGBQUAD* ColoursOf(const BITMAPINFO* info) {
+    DWORD size;
+    std::memcpy(&size, info, sizeof(size));
+    return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const std::uint8_t*>(info) + size);
+}
+
 bool DescribeDib(const BITMAPINFO* info, DibLayout& out) {
     if (!info) return false;
-    const BITMAPINFOHEADER& h = info->bmiHeader;
+    // Packed DIBs sit anywhere in memory (14 bytes into a file image, say): copy the header.
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, info, sizeof(h));
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || h.biPlanes != 1) return false;
     PixelFormat format = FormatOfBits(h.biBitCount);
     if (format == PixelFormat::Unknown) return false;
@@ -88,13 +96,14 @@ bool ViewOfBitmap(HGDIOBJ bitmap, DibView& view) {
 
 using win32::DibLayout;
 using win32::DibSection;
+using win32::ColoursOf;
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
     if (bits) *bits = nullptr;
     DibLayout layout;
     if (usage != DIB_RGB_COLORS || section || !win32::DescribeDib(info, layout)) return nullptr;
     const auto* colours =
-        reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const std::uint8_t*>(info) + info->bmiHeader.biSize);
+        ColoursOf(info);
     auto* dib = new DibSection(layout, colours);
     if (bits) *bits = dib->Bits();
     return dib;
@@ -106,7 +115,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
     if (!dib || !bits || usage != DIB_RGB_COLORS || !win32::DescribeDib(info, src) || !src.bottomUp) return 0;
     if (src.width != dib->Layout().width) return 0;
     const auto* colours =
-        reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const std::uint8_t*>(info) + info->bmiHeader.biSize);
+        ColoursOf(info);
     std::vector<std::uint32_t> palette;
     for (int i = 0; i < src.paletteSize; ++i)
         palette.push_back((std::uint32_t(colours[i].rgbRed) << 16) | (std::uint32_t(colours[i].rgbGreen) << 8) |
@@ -117,7 +126,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
     UINT rows = std::min<UINT>(lines, UINT(height) - start);
     rows = std::min<UINT>(rows, UINT(src.height));
     const bool sameFormat = src.format == dst.pixels.format && src.paletteSize == dst.paletteSize &&
-                            std::memcmp(palette.data(), dst.palette, palette.size() * 4) == 0;
+                            (palette.empty() || std::memcmp(palette.data(), dst.palette, palette.size() * 4) == 0);
     const auto* in = static_cast<const std::uint8_t*>(bits);
     for (UINT r = 0; r < rows; ++r) {
         // Packed rows and scan lines are both counted from the bottom.

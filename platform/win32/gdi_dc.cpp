@@ -128,6 +128,17 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
             std::memmove(to + x0 * bytes, from + sx0 * bytes, std::size_t(w * bytes));
             continue;
         }
+        if (s.pixels.format == win32::PixelFormat::B8G8R8 && d.format == win32::PixelFormat::R5G6B5) {
+            // The game's pictures into its textures.
+            const std::uint8_t* p = from + sx0 * 3;
+            std::uint8_t* q = to + x0 * 2;
+            for (long long i = 0; i < w; ++i, p += 3, q += 2) {
+                std::uint32_t v = ((std::uint32_t(p[2]) >> 3) << 11) | ((std::uint32_t(p[1]) >> 2) << 5) | (p[0] >> 3);
+                q[0] = std::uint8_t(v);
+                q[1] = std::uint8_t(v >> 8);
+            }
+            continue;
+        }
         for (long long i = 0; i < w; ++i) {
             std::uint32_t raw = win32::ReadRaw(from, s.pixels.format, int(sx0 + i));
             // GDI pictures carry no alpha: what they copy is opaque.

@@ -18,6 +18,8 @@ struct DibLayout {
 
 // Checks a DIB header (BI_RGB, one plane, 1/4/8/16/24/32 bits, sane sizes) and lays it out.
 bool DescribeDib(const BITMAPINFO* info, DibLayout& out);
+// The colour table after a described header.
+const RGBQUAD* ColoursOf(const BITMAPINFO* info);
 
 class DibSection final : public HGDIOBJ__ {
 public:

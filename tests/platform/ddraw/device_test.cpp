@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/ddraw/objects.h"
 #include "platform/win32/bitmap_pixels.h"
@@ -111,6 +112,30 @@ TEST_F(DeviceTest, PixelCentresOnIntegersAndTheTopLeftRule) {
     FillTarget(0);
     Quad(15, 25, 10, 20, 0xFFFFFFFF);
     EXPECT_EQ(CountNot(0), 25);
+    // Listed across rather than down, the same rectangle goes through the triangle set-up.
+    FillTarget(0);
+    TL across[4] = {{10, 20, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                    {15, 20, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                    {10, 25, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                    {15, 25, 0, 1, 0xFFFFFFFF, 0, 0, 0}};
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTL, across, 4, 0);
+    device->EndScene();
+    EXPECT_EQ(CountNot(0), 25);
+    EXPECT_EQ(Pixel(10, 20), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(14, 24), 0xFFFFFFu);
+    // A lone triangle: centres on its top and left edges are in, those on the others out.
+    FillTarget(0);
+    TL triangle[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                      {4, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                      {0, 4, 0, 1, 0xFFFFFFFF, 0, 0, 0}};
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTL, triangle, 3, 0);
+    device->EndScene();
+    // Rows 0..3 hold 4, 3, 2, 1 pixels: (x, y) with x + y < 4.
+    EXPECT_EQ(CountNot(0), 10);
+    EXPECT_EQ(Pixel(3, 0), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(2, 2), 0u);
 }
 
 TEST_F(DeviceTest, OneTexelPerPixelAcrossTheWholeFrame) {
@@ -302,4 +327,31 @@ TEST_F(DeviceTest, HoldsReferencesOnTargetAndTexture) {
     texture->AddRef();
     EXPECT_EQ(texture->Release(), 1u);
     EXPECT_EQ(ddraw::CreateDevice(texture), nullptr);  // not an X8R8G8B8 target
+}
+
+TEST_F(DeviceTest, RepeatedDrawsGiveTheSamePixelsAndSeeTextureChanges) {
+    // The glow copies: the same texture, colour and blend, drawn again and again.
+    MakeTexture(32, 32, win32::PixelFormat::R5G6B5, [](int x, int y) { return std::uint32_t(x * 997 + y * 3301) & 0xFFFF; });
+    Blend(D3DBLEND_ONE, D3DBLEND_ONE);
+    std::vector<std::uint32_t> first;
+    for (int draw = 0; draw < 3; ++draw) {
+        FillTarget(0x00102030);
+        Quad(3.25f, 4, 35.25f, 36, 0x7F7F7F7F, 1, 1);
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) pixels.push_back(Pixel(x, y));
+        if (draw == 0)
+            first = pixels;
+        else
+            ASSERT_EQ(pixels, first) << "draw " << draw;
+    }
+    // A texel written after those draws shows in the next one.
+    DDSURFACEDESC2 d{};
+    d.dwSize = kDDSurfaceDesc2Size;
+    ASSERT_EQ(texture->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    win32::WriteRaw(static_cast<std::uint8_t*>(d.lpSurface), win32::PixelFormat::R5G6B5, 0, 0xFFFF);
+    texture->Unlock(nullptr);
+    FillTarget(0);
+    Quad(3.25f, 4, 35.25f, 36, 0x7F7F7F7F, 1, 1);
+    EXPECT_EQ(Pixel(4, 4), 0x7F7F7Fu);
 }

@@ -1,6 +1,7 @@
 // The DirectDraw object of a window: vertical blank, refresh rate, adapter identifier.
 #include <gtest/gtest.h>
 
+#include "platform/ddraw/legacy.h"
 #include "platform/ddraw/objects.h"
 #include "tests/test_host.h"
 
@@ -30,6 +31,10 @@ TEST(DirectDraw, WaitsForTheWindowsRefreshAndReportsItsRate) {
     EXPECT_LT(std::strlen(id.szDescription), sizeof(id.szDescription));
     EXPECT_LT(std::strlen(id.szDriver), sizeof(id.szDriver));
     EXPECT_NE(dd->GetDeviceIdentifier(nullptr, 0), DD_OK);
+    void* same = nullptr;
+    ASSERT_EQ(dd->QueryInterface(IID_IDirectDraw7, &same), S_OK);
+    EXPECT_EQ(same, dd);
+    EXPECT_EQ(dd->Release(), 1u);
     EXPECT_EQ(dd->Release(), 0u);
 
     IDirect3D7* d3d = ddraw::CreateDirect3D();
