@@ -79,6 +79,33 @@ void ChangeOfMusic(benchmark::State& state) {
 }
 BENCHMARK(ChangeOfMusic)->Unit(benchmark::kMillisecond);
 
+// The audio thread's cost while a piece plays: the mixer pulled in 1024-frame callbacks as
+// SDL does. The figure is CPU time per second of audio rendered.
+void MusicRender(benchmark::State& state) {
+    Scene scene;
+    // The default content's pieces when they are built, the benchmark's own otherwise.
+    const char* name = state.range(0) ? "KBL2.mid" : "01.mid";
+    std::filesystem::path piece = std::filesystem::path(SORVANE_BINARY_DIR) / "data" / name;
+    if (std::filesystem::exists(piece))
+        std::filesystem::copy_file(piece, std::filesystem::path("data") / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    else
+        std::filesystem::copy_file("data/00.mid", std::filesystem::path("data") / name);
+    state.SetLabel(name);
+    CMidiPlayer player;
+    player.Load(state.range(0) ? u"data\\KBL2.mid" : u"data\\01.mid");
+    player.Play();
+    std::vector<float> audio(2 * 1024);
+    constexpr int kSeconds = 10;
+    for (auto _ : state) {
+        for (int frames = 0; frames < kSeconds * 44100; frames += 1024) scene.host.RenderAudio(audio.data(), 1024, 44100);
+    }
+    state.counters["ms_cpu_per_s_audio"] =
+        benchmark::Counter(double(state.iterations()) * kSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    player.Stop();
+}
+BENCHMARK(MusicRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
 void LoadSoundFont(benchmark::State& state) {
     if (dmusic::SoundFontPath().empty()) state.SkipWithError("no soundfont");
     dmusic::Synth::DropIdle();

@@ -25,3 +25,10 @@ add_dependencies(sorvane_tests sorvane-sim)
 target_compile_definitions(sorvane_tests PRIVATE SORVANE_SIM="$<TARGET_FILE:sorvane-sim>")
 # The director's test fixture, a support file of the scene tests.
 target_sources(sorvane_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/scene/director_fixture.cpp)
+
+# The director's benchmark: frames per second of the title and of the running scene.
+if(benchmark_FOUND)
+  add_executable(scene_bench bench/scene_bench.cpp)
+  target_link_libraries(scene_bench PRIVATE sorvane_sim_support benchmark::benchmark)
+  target_compile_definitions(scene_bench PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endif()

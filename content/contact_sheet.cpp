@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace content {
@@ -78,13 +79,11 @@ bool WritePreviews(const char* folder) {
     QImage title(300, 300, QImage::Format_RGB32);
     const Picture& night = pictures[3];
     const Picture& figure = pictures[2];
-    int sum[300][300][3];
+    std::vector<std::array<int, 3>> sum(300 * 300);
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 300; ++x) {
             std::uint32_t c = Expand565(night.texels[size_t(y) * 300 + x]);
-            sum[y][x][0] = int(c >> 16);
-            sum[y][x][1] = int((c >> 8) & 255);
-            sum[y][x][2] = int(c & 255);
+            sum[size_t(y) * 300 + x] = {int(c >> 16), int((c >> 8) & 255), int(c & 255)};
         }
     auto stamp = [&](int ox, int oy, bool glow) {
         for (int py = 0; py < figure.height; ++py)
@@ -94,14 +93,17 @@ bool WritePreviews(const char* folder) {
                 if (x < 0 || y < 0 || x >= 300 || y >= 300 || t == kKey565) continue;
                 std::uint32_t c = Expand565(t);
                 int rgb[3] = {int(c >> 16), int((c >> 8) & 255), int(c & 255)};
-                for (int k = 0; k < 3; ++k)
-                    sum[y][x][k] = glow ? std::min(255, sum[y][x][k] + rgb[k] * 127 / 255) : rgb[k];
+                std::array<int, 3>& to = sum[size_t(y) * 300 + x];
+                for (int k = 0; k < 3; ++k) to[k] = glow ? std::min(255, to[k] + rgb[k] * 127 / 255) : rgb[k];
             }
     };
     for (int i = 0; i < 4; ++i) stamp(15 + 2 * i, 32 + 2 * i, true);
     stamp(15, 32, false);
     for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 300; ++x) title.setPixel(x, y, qRgb(sum[y][x][0], sum[y][x][1], sum[y][x][2]));
+        for (int x = 0; x < 300; ++x) {
+            const std::array<int, 3>& c = sum[size_t(y) * 300 + x];
+            title.setPixel(x, y, qRgb(c[0], c[1], c[2]));
+        }
     ok = title.save(dir + "/title.png", "PNG") && ok;
     if (!ok) std::fprintf(stderr, "sorvane-content: cannot write previews into %s\n", folder);
     return ok;

@@ -26,7 +26,7 @@ std::vector<std::uint32_t> Crop(const std::vector<std::uint32_t>& full, int x0, 
 }
 
 // Which visions are stored with a colour table; the rest are 24-bit.
-constexpr bool kVisionPaletted[11] = {false, true, false, true, true, false, false, true, false, true, false};
+constexpr bool kVisionPaletted[11] = {false, false, false, true, true, true, false, true, false, true, false};
 
 ReduceOptions Options(bool keyed, bool paletted, std::vector<std::uint32_t> matte) {
     ReduceOptions o;

@@ -1,5 +1,6 @@
 // The five pieces of music, composed from chord plans, arpeggio figures and a melody walker.
 #include "content/audio.h"
+#include "content/exact_math.h"
 #include "content/prng.h"
 #include "content/smf.h"
 
@@ -96,6 +97,17 @@ void Pads(MidiTrack& t, int ch, const std::vector<Chord>& chords, std::uint32_t 
     }
 }
 
+// Slow breathing of a sustained voice: expression rises and falls back over every four bars,
+// starting and ending each phrase at the same level so that the loop meets itself.
+void Swell(MidiTrack& t, int ch, int bars, std::uint32_t bar, int low, int high) {
+    const std::uint32_t phrase = 4 * bar, step = kQuarter / 2;
+    for (std::uint32_t at = 0; at < std::uint32_t(bars) * bar; at += step) {
+        double u = double(at % phrase) / phrase;
+        double level = low + (high - low) * (0.5 - 0.5 * Cos(2 * kPi * u));
+        t.Control(at, ch, 11, int(level + 0.5));
+    }
+}
+
 // An arpeggio figure over each bar: indices into bass (0) and tones (1...), one per step.
 void Arpeggio(MidiTrack& t, int ch, const std::vector<Chord>& chords, std::uint32_t bar, std::uint32_t step,
               const std::vector<int>& figure, int velocity, Prng& rng, std::uint32_t ring, int from = 0, int to = -1) {
@@ -140,14 +152,22 @@ void Melody(MidiTrack& t, int ch, const std::vector<Chord>& chords, int beatsPer
             }
             bool strong = beat == 0 || (beatsPerBar == 4 && beat == 2);
             bool last = cadence && k + 1 == rhythm.size();
+            // Passing notes come from the scale, but never a semitone against the chord: the
+            // pieces stay calm.
             std::vector<int> candidates;
             for (int p = s.low; p <= s.high; ++p) {
                 int pc = p % 12;
-                bool chordTone = pc == c.bass % 12;
-                for (int tone : c.tones) chordTone = chordTone || tone % 12 == pc;
+                bool chordTone = pc == c.bass % 12, rubs = false;
+                for (int tone : c.tones) {
+                    int gap = (tone - pc + 12) % 12;
+                    chordTone = chordTone || gap == 0;
+                    rubs = rubs || gap == 1 || gap == 11;
+                }
+                int bassGap = (c.bass - pc + 12) % 12;
+                rubs = rubs || bassGap == 1 || bassGap == 11;
                 bool inScale = false;
                 for (int q : s.scale) inScale = inScale || q == pc;
-                if ((strong || last) ? chordTone : inScale) candidates.push_back(p);
+                if ((strong || last) ? chordTone : chordTone || (inScale && !rubs)) candidates.push_back(p);
             }
             double total = 0;
             std::vector<double> weight;
@@ -202,6 +222,7 @@ Piece TitleTheme() {
     SetUp(p.tracks[3], {2, 48, 86, 64, 110, 40}, "Strings");
     Arpeggio(p.tracks[1], 0, chords, bar, kQuarter / 2, {0, 1, 2, 3, 4, 3, 2, 1}, 44, rng, 3 * kQuarter);
     Pads(p.tracks[3], 2, chords, bar, 46, true);
+    Swell(p.tracks[3], 2, int(chords.size()), bar, 90, 120);
     MelodyStyle style{{2, 4, 5, 7, 9, 10, 0}, Pitch("D5"), Pitch("D6"), Pitch("A5"),
                       {{2, 1, 1}, {1.5, 0.5, 2}, {1, 1, 2}, {3, 1}, {2, 2}},
                       {{4}, {2, 2}, {3, -1}},
@@ -249,6 +270,7 @@ Piece Drone() {
     SetUp(p.tracks[2], {1, 94, 72, 40, 120, 80}, "Halo");
     SetUp(p.tracks[3], {2, 75, 96, 80, 110, 30}, "Pan flute");
     Pads(p.tracks[1], 0, chords, bar, 50, true);
+    Swell(p.tracks[1], 0, int(chords.size()), bar, 92, 127);
     // Swells every other bar, high and thin.
     for (size_t b = 1; b < chords.size(); b += 2)
         for (int tone : chords[b].tones) p.tracks[2].Note(std::uint32_t(b) * bar, bar, 1, tone + 12, kLift + 36);
@@ -276,6 +298,7 @@ Piece Chorale() {
     SetUp(p.tracks[2], {1, 53, 92, 76, 120, 40}, "Voices");
     SetUp(p.tracks[3], {2, 8, 86, 90, 110, 30}, "Celesta");
     Pads(p.tracks[1], 0, chords, bar, 52, true);
+    Swell(p.tracks[1], 0, int(chords.size()), bar, 96, 127);
     MelodyStyle style{{5, 7, 9, 10, 0, 2, 4}, Pitch("C5"), Pitch("C6"), Pitch("F5"),
                       {{2, 2}, {4}, {3, 1}, {2, 1, 1}},
                       {{4}, {2, 2}},

@@ -44,10 +44,10 @@ QImage PaintFigure() {
     QPainterPath dress(QPointF(50, 66));
     dress.cubicTo(QPointF(62, 60), QPointF(84, 60), QPointF(95, 66));
     dress.cubicTo(QPointF(96, 90), QPointF(88, 110), QPointF(89, 124));
-    dress.cubicTo(QPointF(100, 170), QPointF(118, 220), QPointF(132, 268));
-    dress.cubicTo(QPointF(110, 262), QPointF(92, 270), QPointF(72, 264));
-    dress.cubicTo(QPointF(50, 270), QPointF(30, 262), QPointF(10, 268));
-    dress.cubicTo(QPointF(24, 220), QPointF(42, 170), QPointF(54, 124));
+    dress.cubicTo(QPointF(98, 170), QPointF(112, 220), QPointF(126, 268));
+    dress.cubicTo(QPointF(106, 262), QPointF(88, 270), QPointF(68, 264));
+    dress.cubicTo(QPointF(46, 270), QPointF(24, 260), QPointF(3, 266));
+    dress.cubicTo(QPointF(20, 222), QPointF(40, 170), QPointF(54, 124));
     dress.cubicTo(QPointF(55, 110), QPointF(48, 90), QPointF(50, 66));
     QLinearGradient cloth(10, 0, 132, 0);
     cloth.setColorAt(0, QColor(70, 78, 118));

@@ -103,7 +103,9 @@ void Star(QPainter& painter, QPointF at, double brightness, QColor tint) {
 }
 
 double Ridge(double x, double base, double amplitude, double scale, std::uint32_t seed) {
-    return base + amplitude * (Fbm(x / scale, 0.5, seed, 5) - 0.5);
+    // Held to 1/1024 pixel, so that a last-bit difference in the arithmetic of another build
+    // cannot move an edge.
+    return std::round((base + amplitude * (Fbm(x / scale, 0.5, seed, 5) - 0.5)) * 1024) / 1024;
 }
 
 QPainterPath RidgePath(double width, double height, double base, double amplitude, double scale, std::uint32_t seed) {

@@ -8,7 +8,10 @@
 
 namespace content {
 
-double Night::FarRidge(double x) { return Ridge(x, 204, 46, 90, kFarSeed) - 10 * Exp(-((x - 96) * (x - 96)) / 2400.0); }
+double Night::FarRidge(double x) {
+    double y = Ridge(x, 204, 46, 90, kFarSeed) - 10 * Exp(-((x - 96) * (x - 96)) / 2400.0);
+    return std::round(y * 1024) / 1024;
+}
 double Night::NearRidge(double x) { return Ridge(x, 228, 22, 48, kNearSeed); }
 
 namespace {

@@ -27,6 +27,8 @@ std::uint16_t Nearest565(const Rgb& c) {
 
 Rgb ToRgb(std::uint32_t c) { return {float((c >> 16) & 255), float((c >> 8) & 255), float(c & 255)}; }
 
+constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
 // The picture finished against its matte; cover below the threshold marks the key.
 void Composite(const QImage& art, const ReduceOptions& o, std::vector<Rgb>& colour, std::vector<bool>& clear) {
     const int w = art.width(), h = art.height();
@@ -44,7 +46,6 @@ void Composite(const QImage& art, const ReduceOptions& o, std::vector<Rgb>& colo
                 float s = float(c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p));
                 colour[i][c] = o.solidEdges && a > 0 ? std::min(255.0f, s / a) : s + (1 - a) * m[c];
             }
-            static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
             double cut = o.keyBelow + (o.keyAbove - o.keyBelow) * (kBayer[y % 4][x % 4] + 0.5) / 16.0;
             clear[i] = o.keyed && (a < o.keyBelow || a < cut);
         }

@@ -117,6 +117,8 @@ HRESULT CreateDirectMusic(REFIID iid, void** out);
 
 // True when the bytes are a Standard MIDI File whose every track parses to its end.
 bool IsStandardMidiFile(const BYTE* bytes, std::size_t size);
+// The length in ticks of such a file's longest track, or -1 when it is not one.
+long long MidiLengthTicks(const BYTE* bytes, std::size_t size);
 
 // The General MIDI soundfont the default port loads: the first of the standard places
 // that holds one; empty when none does.

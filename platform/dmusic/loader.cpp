@@ -5,6 +5,7 @@
 
 #include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/segment.h"
+#include "platform/dmusic/synth.h"
 #include "platform/win32/com_object.h"
 #include "platform/win32/paths.h"
 
@@ -44,8 +45,9 @@ public:
         // A relative name is taken from the working directory: no search directory is set.
         std::vector<unsigned char> file;
         if (name.empty() || !ReadFile(win32::HostPath(name.c_str()), file)) return E_FAIL;
-        if (!IsStandardMidiFile(file.data(), file.size())) return E_FAIL;
-        auto* segment = new (std::nothrow) Segment(std::move(file));
+        long long ticks = MidiLengthTicks(file.data(), file.size());
+        if (ticks < 0 || !Synth::ReaderAccepts(file)) return E_FAIL;
+        auto* segment = new (std::nothrow) Segment(std::move(file), ticks);
         if (!segment) return E_OUTOFMEMORY;
         HRESULT hr = segment->QueryInterface(iid, out);
         segment->Release();

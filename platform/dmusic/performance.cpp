@@ -44,7 +44,10 @@ public:
         if (!ours) return E_POINTER;
         if (flags || start) return E_NOTIMPL;
         if (!synth_) return E_FAIL;
-        std::lock_guard<std::mutex> hold(dsound::Mixer::Instance().Lock());
+        dsound::Mixer& mixer = dsound::Mixer::Instance();
+        std::lock_guard<std::mutex> hold(mixer.Lock());
+        // The primary segment replaces whatever played, at once.
+        mixer.FlushStream(synth_.get());
         return synth_->Play(ours->File(), ours->Passes()) ? S_OK : E_FAIL;
     }
 
@@ -52,8 +55,10 @@ public:
                  DWORD flags) override {
         if (segment || state || time || flags) return E_NOTIMPL;
         if (synth_) {
-            std::lock_guard<std::mutex> hold(dsound::Mixer::Instance().Lock());
+            dsound::Mixer& mixer = dsound::Mixer::Instance();
+            std::lock_guard<std::mutex> hold(mixer.Lock());
             synth_->StopAll();
+            mixer.FlushStream(synth_.get());
         }
         return S_OK;
     }

@@ -22,6 +22,8 @@ HRESULT Segment::SetRepeats(DWORD repeats) {
 }
 
 int Segment::Passes() const {
+    // The synthesizer's player spins without end looping a piece that lasts no time at all.
+    if (lengthTicks_ == 0) return 1;
     if (repeats_ == DMUS_SEG_REPEAT_INFINITE || repeats_ >= 0x7FFFFFFE) return -1;
     return int(repeats_) + 1;
 }

@@ -11,7 +11,8 @@ namespace dmusic {
 
 class Segment : public win32::ComObject<IDirectMusicSegment2> {
 public:
-    explicit Segment(std::vector<unsigned char> file) : file_(std::move(file)) {}
+    Segment(std::vector<unsigned char> file, long long lengthTicks)
+        : file_(std::move(file)), lengthTicks_(lengthTicks) {}
 
     HRESULT SetParam(REFGUID type, DWORD groupBits, DWORD index, MUSIC_TIME time, void* param) override;
     HRESULT SetRepeats(DWORD repeats) override;
@@ -25,6 +26,7 @@ protected:
 
 private:
     std::vector<unsigned char> file_;
+    long long lengthTicks_;
     DWORD repeats_ = 0;
 };
 

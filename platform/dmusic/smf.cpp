@@ -20,11 +20,14 @@ bool ReadVarLen(const BYTE* p, std::size_t end, std::size_t& at, DWORD& value) {
     return false;
 }
 
-bool TrackParses(const BYTE* p, std::size_t at, std::size_t end) {
+// Parses one track's events up to its end-of-track event, whose time becomes ticks.
+bool TrackParses(const BYTE* p, std::size_t at, std::size_t end, std::uint64_t& ticks) {
+    ticks = 0;
     BYTE running = 0;  // channel status in effect; system and meta events cancel it
     while (at < end) {
         DWORD delta;
         if (!ReadVarLen(p, end, at, delta)) return false;
+        ticks += delta;
         if (at >= end) return false;
         BYTE status = p[at];
         if (status & 0x80) {
@@ -43,7 +46,7 @@ bool TrackParses(const BYTE* p, std::size_t at, std::size_t end) {
             continue;
         }
         running = 0;
-        if (status == 0xF0 || status == 0xF7) {
+        if (status == 0xF0) {
             DWORD length;
             if (!ReadVarLen(p, end, at, length) || length > end - at) return false;
             at += length;
@@ -53,42 +56,53 @@ bool TrackParses(const BYTE* p, std::size_t at, std::size_t end) {
             DWORD length;
             if (!ReadVarLen(p, end, at, length) || length > end - at) return false;
             // Lengths the synthesizer's parser insists on.
-            if ((type == 0x51 && length != 3) || (type == 0x58 && length != 4) || (type == 0x59 && length != 2) ||
-                (type == 0x2F && length != 0))
+            if ((type == 0x51 && length != 3) || (type == 0x54 && length != 5) || (type == 0x58 && length != 4) ||
+                (type == 0x59 && length != 2) || (type == 0x2F && length != 0))
                 return false;
             if (type == 0x51 && (p[at] | p[at + 1] | p[at + 2]) == 0) return false;  // tempo zero
             at += length;
             if (type == 0x2F) return true;
         } else {
-            return false;  // real-time and common messages do not belong in a file
+            // Real-time and common messages do not belong in a file, and the synthesizer's
+            // reader does not know the F7 escape.
+            return false;
         }
     }
-    return true;
+    // Every track must end with its end-of-track event: without one the synthesizer's player
+    // takes the piece to last no time, and spins looping it.
+    return false;
 }
 
 }  // namespace
 
-bool IsStandardMidiFile(const BYTE* bytes, std::size_t size) {
-    if (!bytes || size < 14 || std::memcmp(bytes, "MThd", 4) != 0 || Be32(bytes + 4) != 6) return false;
+bool IsStandardMidiFile(const BYTE* bytes, std::size_t size) { return MidiLengthTicks(bytes, size) >= 0; }
+
+long long MidiLengthTicks(const BYTE* bytes, std::size_t size) {
+    constexpr long long kRefused = -1;
+    if (!bytes || size < 14 || std::memcmp(bytes, "MThd", 4) != 0 || Be32(bytes + 4) != 6) return kRefused;
     WORD format = Be16(bytes + 8);
     WORD tracks = Be16(bytes + 10);
     WORD division = Be16(bytes + 12);
     // SMPTE divisions and more than 255 tracks are beyond what the synthesizer reads right.
     if (format > 2 || tracks == 0 || tracks > 255 || (format == 0 && tracks != 1) || division == 0 ||
         (division & 0x8000))
-        return false;
+        return kRefused;
     std::size_t at = 14;
     int found = 0;
+    std::uint64_t longest = 0;
     while (found < tracks) {
-        if (size - at < 8) return false;
+        if (size - at < 8) return kRefused;
         DWORD length = Be32(bytes + at + 4);
-        if (length > size - at - 8) return false;
+        if (length > size - at - 8) return kRefused;
         // Only track chunks: the synthesizer's reader takes the next chunk for a track.
-        if (std::memcmp(bytes + at, "MTrk", 4) != 0 || !TrackParses(bytes, at + 8, at + 8 + length)) return false;
+        std::uint64_t ticks = 0;
+        if (std::memcmp(bytes + at, "MTrk", 4) != 0 || !TrackParses(bytes, at + 8, at + 8 + length, ticks))
+            return kRefused;
+        if (ticks > longest) longest = ticks;
         ++found;
         at += 8 + std::size_t(length);
     }
-    return true;
+    return static_cast<long long>(longest);
 }
 
 }  // namespace dmusic

@@ -5,6 +5,7 @@
 #include <fluidsynth.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/dmusic/dmusic.h"
@@ -75,6 +76,34 @@ std::unique_ptr<Synth> Synth::Take() {
     return Load();
 }
 
+bool Synth::ReaderAccepts(const std::vector<unsigned char>& file) {
+    static fluid_synth_t* scratch = [] {
+        Quiet();
+        fluid_settings_t* settings = new_fluid_settings();  // kept with the synth, for good
+        fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+        fluid_settings_setint(settings, "synth.reverb.active", 0);
+        fluid_settings_setint(settings, "synth.chorus.active", 0);
+        fluid_settings_setint(settings, "synth.polyphony", 16);
+        fluid_settings_setint(settings, "player.reset-synth", 0);
+        return new_fluid_synth(settings);
+    }();
+    if (!scratch) return false;
+    fluid_player_t* player = new_fluid_player(scratch);
+    if (!player) return false;
+    bool accepted = false;
+    if (fluid_player_add_mem(player, file.data(), file.size()) == FLUID_OK && fluid_player_set_loop(player, 1) == FLUID_OK &&
+        fluid_player_play(player) == FLUID_OK) {
+        // The file is read in the first render; a file it refuses leaves the player done.
+        float block[2 * 64];
+        fluid_synth_write_float(scratch, 64, block, 0, 2, block, 1, 2);
+        accepted = fluid_player_get_status(player) == FLUID_PLAYER_PLAYING;
+        fluid_player_stop(player);
+    }
+    delete_fluid_player(player);
+    fluid_synth_system_reset(scratch);
+    return accepted;
+}
+
 void Synth::Give(std::unique_ptr<Synth> synth) {
     if (!synth) return;
     synth->StopAll();
@@ -122,6 +151,11 @@ void Synth::StopAll() {
 }
 
 void Synth::Render(float* stereo, int frames) {
+    // Nothing plays between a stop (which cuts every voice) and the next segment.
+    if (!player_ && fluid_synth_get_active_voice_count(synth_) == 0) {
+        std::fill(stereo, stereo + 2 * std::size_t(frames), 0.0f);
+        return;
+    }
     fluid_synth_write_float(synth_, frames, stereo, 0, 2, stereo, 1, 2);
 }
 

@@ -16,7 +16,10 @@ namespace dmusic {
 
 class Synth : public dsound::Stream {
 public:
-    static constexpr int kRate = 44100;
+    // The General MIDI soundfont holds next to nothing above 11 kHz (measured: -49 to -67 dB
+    // of the pieces' energy), so the synth runs at half the output rate, which halves its cost,
+    // and the mixer resamples.
+    static constexpr int kRate = 22050;
 
     // An idle synth, or a new one with the soundfont loaded; null when there is no soundfont
     // or it can't be loaded.
@@ -27,6 +30,11 @@ public:
     static void DropIdle();
     // A synth made and loaded afresh, not taken from the idle ones.
     static std::unique_ptr<Synth> Load();
+
+    // True when the synthesizer's own MIDI file reader takes the file. It is tried on a silent
+    // synth of its own: a file the reader refuses, set to loop, would make the player try it
+    // again without end inside one render call. From the main thread only.
+    static bool ReaderAccepts(const std::vector<unsigned char>& file);
 
     ~Synth() override;
 

@@ -22,15 +22,15 @@ void Mixer::RemoveVoice(const Voice* voice) {
     std::erase_if(voices_, [voice](const std::shared_ptr<Voice>& v) { return v.get() == voice; });
 }
 
-void Mixer::AddStream(Stream* stream) { streams_.push_back(StreamState{stream, {}, 0}); }
+void Mixer::AddStream(Stream* stream) { streams_.push_back(StreamState{stream}); }
+
+void Mixer::FlushStream(Stream* stream) {
+    for (StreamState& s : streams_)
+        if (s.stream == stream) s = StreamState{stream};
+}
 
 void Mixer::RemoveStream(Stream* stream) {
     std::erase_if(streams_, [stream](const StreamState& s) { return s.stream == stream; });
-}
-
-std::size_t Mixer::PlayingVoices() const {
-    return std::size_t(std::count_if(voices_.begin(), voices_.end(),
-                                     [](const std::shared_ptr<Voice>& v) { return v->playing; }));
 }
 
 void Mixer::Render(float* stereo, int frames, int sampleRate) {
@@ -77,23 +77,28 @@ void Mixer::MixStream(StreamState& st, float* out, int frames, int rate) {
         for (std::size_t i = 0; i < scratch_.size(); ++i) out[i] += scratch_[i];
         return;
     }
-    // Other rates: keep enough source frames for the interpolation and pull more in blocks.
+    // Other rates: cubic (Catmull-Rom) interpolation over the frames held, pulling more in
+    // blocks as needed. Its images of the top of the source band are far weaker than linear
+    // interpolation's.
     const double step = double(sourceRate) / rate;
     constexpr int kBlock = 64;
     for (int i = 0; i < frames; ++i) {
         std::size_t at = std::size_t(st.phase);
-        while (at + 1 >= st.held.size() / 2) {
+        while (at + 3 > st.held.size() / 2) {
             std::size_t old = st.held.size();
             st.held.resize(old + 2 * kBlock);
             st.stream->Render(st.held.data() + old, kBlock);
         }
-        float frac = float(st.phase - double(at));
-        const float* a = st.held.data() + 2 * at;
-        out[2 * i] += a[0] + (a[2] - a[0]) * frac;
-        out[2 * i + 1] += a[1] + (a[3] - a[1]) * frac;
+        const float f = float(st.phase - double(at));
+        const float* p = st.held.data() + 2 * (at - 1);
+        for (int c = 0; c < 2; ++c) {
+            float p0 = p[c], p1 = p[2 + c], p2 = p[4 + c], p3 = p[6 + c];
+            out[2 * i + c] +=
+                p1 + 0.5f * f * (p2 - p0 + f * (2 * p0 - 5 * p1 + 4 * p2 - p3 + f * (3 * (p1 - p2) + p3 - p0)));
+        }
         st.phase += step;
     }
-    std::size_t used = std::size_t(st.phase);
+    std::size_t used = std::size_t(st.phase) - 1;
     st.held.erase(st.held.begin(), st.held.begin() + std::ptrdiff_t(2 * used));
     st.phase -= double(used);
 }

@@ -47,15 +47,19 @@ public:
     void RemoveVoice(const Voice* voice);
     void AddStream(Stream* stream);
     void RemoveStream(Stream* stream);
-    std::size_t PlayingVoices() const;
+    // Drops what the resampler holds of a stream's past output: after a hard stop nothing
+    // rendered before it may still come out.
+    void FlushStream(Stream* stream);
 
     void Render(float* stereo, int frames, int sampleRate) override;
 
 private:
     struct StreamState {
         Stream* stream;
-        std::vector<float> held;  // source frames not yet consumed, interleaved stereo
-        double phase = 0;         // position within held, in source frames
+        // Source frames not yet consumed, interleaved stereo; the first is the one before the
+        // interpolation point, which the cubic interpolation needs.
+        std::vector<float> held = {0.0f, 0.0f};
+        double phase = 1;  // position within held, in source frames
     };
     void MixVoice(Voice& v, float* out, int frames, int rate);
     void MixStream(StreamState& s, float* out, int frames, int rate);

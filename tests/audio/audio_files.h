@@ -36,7 +36,7 @@ inline void PutChunk(Bytes& b, const char* id, const Bytes& data) {
     if (data.size() & 1) b.push_back(0);
 }
 
-struct WavSpec {
+struct WavFile {
     unsigned tag = 1;
     unsigned channels = 1;
     unsigned rate = 44100;
@@ -45,7 +45,7 @@ struct WavSpec {
     Bytes data;
 };
 
-inline Bytes Wav(const WavSpec& s) {
+inline Bytes Wav(const WavFile& s) {
     Bytes fmt;
     unsigned align = s.channels * s.bits / 8;
     Put16(fmt, s.tag);

@@ -1,5 +1,6 @@
 // The MIDI player over the real DirectMusic layer and FluidSynth, rendered through the host.
 #include "audio/midi_player.h"
+#include "audio/sound_bank.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,41 @@ TEST_F(MidiPlayerTest, LoadWithoutComFails) {
     EXPECT_EQ(player.Load(u"data\\KBL2.mid"), E_FAIL);
     EXPECT_TRUE(Empty());
     CoInitialize(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The default content built beside the tests: every piece loads and sounds, and the effect
+// takes slot 0.
+TEST(DefaultContent, PiecesAndEffectLoadAndSound) {
+    std::filesystem::path data = std::filesystem::path(SORVANE_BINARY_DIR) / "data";
+    if (!std::filesystem::exists(data / "KBL2.mid") || dmusic::SoundFontPath().empty())
+        GTEST_SKIP() << "no default content or soundfont";
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(SORVANE_BINARY_DIR);
+    CoInitialize(nullptr);
+    CMidiPlayer player;
+    for (const char16_t* path : {u"data\\KBL2.mid", u"data\\00.mid", u"data\\01.mid", u"data\\02.mid", u"data\\03.mid"}) {
+        player.Stop();
+        EXPECT_EQ(player.Load(path), S_OK);
+        player.Play();
+        EXPECT_GT(Peak(Render(Ms(2000))), kAudible);
+    }
+    player.Stop();
+    CoUninitialize();
+
+    IDirectSound8* ds = nullptr;
+    ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
+    CSoundBank bank{};
+    bank.Init(ds);
+    EXPECT_EQ(bank.LoadWave("data\\015.wav"), 0);
+    bank.Play(0);
+    EXPECT_GT(Peak(Render(Ms(200))), kAudible);
+    bank.ReleaseAll();
+    ds->Release();
+    std::filesystem::current_path(old);
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ protected:
         ds->Release();
         dsound::LoseLocksForTesting(0);
     }
-    std::string Effect(const std::string& name, std::vector<float> values, WavSpec spec = {}) {
-        spec.data = Pcm16(values);
-        return dir.Write(name, Wav(spec));
+    std::string Effect(const std::string& name, std::vector<float> values, WavFile wav = {}) {
+        wav.data = Pcm16(values);
+        return dir.Write(name, Wav(wav));
     }
     bool Empty() const {
         for (int i = 0; i < 16; ++i)
@@ -120,9 +120,9 @@ TEST_F(SoundBankTest, RefusedFilesLeaveTheBankUnchanged) {
 
 TEST_F(SoundBankTest, SixteenByteFormatChunkLoads) {
     std::vector<float> tone(441, 0.5f);
-    WavSpec spec;
-    spec.fmtSize = 16;
-    ASSERT_EQ(bank.LoadWave(Effect("16.wav", tone, spec).c_str()), 0);
+    WavFile wav;
+    wav.fmtSize = 16;
+    ASSERT_EQ(bank.LoadWave(Effect("16.wav", tone, wav).c_str()), 0);
     EXPECT_EQ(bank.sampleSizes[0], 882u);
     bank.Play(0);
     EXPECT_NEAR(Peak(Render(441)), std::lround(0.5f * 32767) / 32768.0f * kMinus5dB, 1e-4);
@@ -137,9 +137,9 @@ TEST_F(SoundBankTest, PlayOfNoSlotOrAFreeSlotDoesNothing) {
 }
 
 TEST_F(SoundBankTest, EffectAtAnotherRateIsResampledToTheOutput) {
-    WavSpec spec;
-    spec.rate = 22050;
-    ASSERT_EQ(bank.LoadWave(Effect("22k.wav", std::vector<float>(2205, 0.5f), spec).c_str()), 0);
+    WavFile wav;
+    wav.rate = 22050;
+    ASSERT_EQ(bank.LoadWave(Effect("22k.wav", std::vector<float>(2205, 0.5f), wav).c_str()), 0);
     bank.Play(0);
     std::vector<float> out = Render(4410 + 200);
     EXPECT_GT(PeakFrames(out, 4400, 4405), 0.2f) << "0.1 s of sound lasts 4410 output frames";

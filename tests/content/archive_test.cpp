@@ -15,8 +15,8 @@ struct Intended {
 // Entry n of the archive: 0 title card, 1 veil, 2 figure, 3 night, 4 to 14 the visions.
 constexpr Intended kPictures[15] = {
     {300, 300, 8, false}, {300, 300, 24, false}, {140, 268, 8, true}, {300, 300, 24, false},
-    {300, 300, 24, true}, {300, 240, 8, true},   {300, 230, 24, true}, {300, 200, 8, true},
-    {300, 180, 8, true},  {300, 260, 24, true},  {300, 210, 24, true}, {300, 240, 8, true},
+    {300, 300, 24, true}, {300, 300, 24, true},  {300, 230, 24, true}, {300, 200, 8, true},
+    {300, 180, 8, true},  {300, 260, 8, true},  {300, 210, 24, true}, {300, 240, 8, true},
     {300, 300, 24, true}, {300, 200, 8, true},   {300, 260, 24, true},
 };
 

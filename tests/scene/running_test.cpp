@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/user.h"
+#include "platform/win32/window.h"
 #include "scene/scene_state.h"
 #include "tests/scene/director_fixture.h"
 #include "tests/test_host.h"
@@ -136,6 +137,26 @@ TEST_F(Running, CompletionBoxOnTheFrameTheLastUnseenVisionStarts) {
     EXPECT_TRUE(Drawn(k + 60, "vision9"));
     EXPECT_EQ(scene.visionSeen[9], 0);
     EXPECT_EQ(EventsNamed("completion").size(), 1u);
+}
+
+TEST_F(Running, ATeardownInsideTheCompletionBoxLeavesOnlyTheFlagsToClear) {
+    StartRunning();
+    QuietExceptVision();
+    for (int v = 0; v < 11; ++v) scene.visionSeen[v] = v != 2;
+    crt::srand(SeedFor({{15, 3}, {11, 2}}));
+    // The close box is confirmed while the completion box is open.
+    TestHost().onBox = [&](const headless::BoxRecord& box) {
+        if (box.buttons == host::BoxButtons::Ok) DestroyWindow(app.mainWindow);
+    };
+    RunTo(Now() + 1);
+    ASSERT_EQ(EventsNamed("completion").size(), 1u);
+    EXPECT_EQ(scene.device, nullptr);
+    EXPECT_EQ(scene.context, nullptr);
+    for (int v = 0; v < 11; ++v) EXPECT_EQ(scene.visionSeen[v], 0) << v;
+    EXPECT_TRUE(win32::QuitPending());
+    std::size_t events = events_.size();
+    RunTo(Now() + 1);  // should a frame still come, it does nothing
+    EXPECT_EQ(events_.size(), events);
 }
 
 TEST_F(Running, AWhisperShowsOnExactly240Frames) {

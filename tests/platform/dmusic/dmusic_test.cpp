@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dmusic/synth.h"
 #include "platform/win32/com.h"
 #include "tests/audio/audio_files.h"
 
@@ -110,14 +111,22 @@ TEST(StandardMidiFile, EveryTrackMustParseToItsEnd) {
         {"tempo of two bytes", Midi({0x00, 0xFF, 0x51, 0x02, 1, 2})},
         {"tempo zero", Midi({0x00, 0xFF, 0x51, 0x03, 0, 0, 0})},
         {"clock message", Midi({0x00, 0xF8})},
+        {"escape event", Midi({0x00, 0xF7, 0x01, 0x7F, 0x00, 0xFF, 0x2F, 0x00})},
+        {"SMPTE offset of four bytes", Midi({0x00, 0xFF, 0x54, 0x04, 0, 0, 0, 0})},
         {"SMPTE division", Midi({0x00, 0xFF, 0x2F, 0x00}, 0xE728)},
         {"RIFF", Wav({.data = Bytes(8, 0)})},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(dmusic::IsStandardMidiFile(c.bytes.data(), c.bytes.size())) << c.name;
 
-    Bytes running = Midi({0x00, 0x90, 60, 100, 0x10, 62, 100, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0xC0, 5});
-    EXPECT_TRUE(dmusic::IsStandardMidiFile(running.data(), running.size())) << "no end-of-track is allowed";
+    EXPECT_EQ(dmusic::MidiLengthTicks(good.data(), good.size()), 960);
+    EXPECT_EQ(dmusic::MidiLengthTicks(good.data(), good.size() - 1), -1);
+
+    Bytes running = Midi({0x00, 0x90, 60, 100, 0x10, 62, 100, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0xC0, 5, 0x00, 0xFF, 0x2F,
+                          0x00, 0x12});
+    EXPECT_TRUE(dmusic::IsStandardMidiFile(running.data(), running.size())) << "bytes after the end are ignored";
+    Bytes endless = Midi({0x00, 0x90, 60, 100, 0x10, 62, 100});
+    EXPECT_FALSE(dmusic::IsStandardMidiFile(endless.data(), endless.size())) << "no end-of-track";
     Bytes twoTracks = good;
     twoTracks[11] = 2;
     EXPECT_FALSE(dmusic::IsStandardMidiFile(twoTracks.data(), twoTracks.size())) << "a track is missing";
@@ -125,6 +134,17 @@ TEST(StandardMidiFile, EveryTrackMustParseToItsEnd) {
     Bytes second(good.begin() + 14, good.end());
     twoTracks.insert(twoTracks.end(), second.begin(), second.end());
     EXPECT_TRUE(dmusic::IsStandardMidiFile(twoTracks.data(), twoTracks.size()));
+}
+
+TEST(SynthReader, RefusesWhatItCannotRead) {
+    Bytes good = ShortPiece();
+    Bytes escape = Midi({0x00, 0xF7, 0x01, 0x7F, 0x00, 0xFF, 0x2F, 0x00});
+    Bytes badTempo = Midi({0x00, 0xFF, 0x51, 0x04, 7, 0xA1, 0x20, 0, 0x00, 0xFF, 0x2F, 0x00});
+    EXPECT_TRUE(dmusic::Synth::ReaderAccepts(good));
+    EXPECT_TRUE(dmusic::Synth::ReaderAccepts(Midi({0x00, 0xFF, 0x2F, 0x00}))) << "no length at all";
+    EXPECT_FALSE(dmusic::Synth::ReaderAccepts(escape));
+    EXPECT_FALSE(dmusic::Synth::ReaderAccepts(badTempo));
+    EXPECT_TRUE(dmusic::Synth::ReaderAccepts(good)) << "a refusal leaves the reader as it was";
 }
 
 class PerformanceTest : public DirectMusicTest {
@@ -158,6 +178,22 @@ TEST_F(PerformanceTest, StopCutsNotesAndTailsWithinOneBlock) {
     ASSERT_EQ(performance->Stop(nullptr, nullptr, 0, 0), S_OK);
     EXPECT_LT(Peak(Render(Ms(3))), 1e-6f) << "the port is still there, but silent";
     EXPECT_EQ(performance->CloseDown(), S_OK);
+}
+
+TEST_F(PerformanceTest, PieceOfNoLengthPlaysOnceInsteadOfSpinning) {
+    dir.Write("empty.mid", Midi({0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}));
+    auto* loader = Create<IDirectMusicLoader>(CLSID_DirectMusicLoader, IID_IDirectMusicLoader);
+    IDirectMusicSegment2* empty = nullptr;
+    DMUS_OBJECTDESC d = Request(u"empty.mid");
+    ASSERT_EQ(loader->GetObject(&d, IID_IDirectMusicSegment2, reinterpret_cast<void**>(&empty)), S_OK);
+    loader->Release();
+    empty->SetRepeats(DMUS_SEG_REPEAT_INFINITE);
+    performance->Init(nullptr, nullptr, nullptr);
+    performance->AddPort(nullptr);
+    ASSERT_EQ(performance->PlaySegment(empty, 0, 0, nullptr), S_OK);
+    Render(Ms(100));  // returns: the player does not loop a piece that takes no time
+    performance->CloseDown();
+    empty->Release();
 }
 
 TEST_F(PerformanceTest, PlaysAtAnotherOutputRate) {

@@ -1,0 +1,62 @@
+// The SDL audio sink over SDL's own disk and missing drivers: what the source renders lands
+// in the device's output, and a driver that can't start means false and silence.
+#include "platform/host/sdl/sdl_audio.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Constant : public host::AudioSource {
+public:
+    void Render(float* stereo, int frames, int sampleRate) override {
+        for (int i = 0; i < frames; ++i) {
+            stereo[2 * i] = 0.25f;
+            stereo[2 * i + 1] = -0.5f;
+        }
+        rate = sampleRate;
+        pulled += frames;
+    }
+    std::atomic<int> rate{0};
+    std::atomic<long> pulled{0};
+};
+
+TEST(SdlAudio, DiskDriverReceivesWhatTheSourceRenders) {
+    std::string file = "/tmp/sorvane-sdl-check." + std::to_string(getpid()) + ".raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    Constant source;
+    ASSERT_TRUE(sdl::StartAudio(&source));
+    // The disk driver pulls as fast as it writes; the cap only keeps a broken driver from hanging.
+    for (int i = 0; i < 10000 && source.pulled < 8192; ++i) usleep(1000);
+    sdl::StopAudio();
+    EXPECT_EQ(source.rate, 44100);
+
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<float> out(2 * 4096);
+    ASSERT_EQ(std::fread(out.data(), sizeof(float), out.size(), f), out.size());
+    std::fclose(f);
+    std::remove(file.c_str());
+    EXPECT_EQ(out[0], 0.25f);
+    EXPECT_EQ(out[1], -0.5f);
+    EXPECT_EQ(out[out.size() - 1], -0.5f);
+}
+
+TEST(SdlAudio, NoDeviceMeansFalseAndNoPulling) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Constant source;
+    EXPECT_FALSE(sdl::StartAudio(&source));
+    EXPECT_FALSE(sdl::StartAudio(&source)) << "asked again, still silent";
+    sdl::StopAudio();
+    EXPECT_EQ(source.pulled, 0);
+}
+
+}  // namespace
