@@ -9,11 +9,14 @@ RAW=/tmp/sorvane-disk.$$.raw
 cat > /tmp/sorvane-disk-run.$$ <<RUN
 #!/bin/bash
 cd "$BUILD"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$RAW ./sorvane > /dev/null 2>&1 &
+mkdir -p -m 700 /tmp/sorvane-disk-rt.$$
+# A session of its own, so that another running copy does not hold the single-instance lock.
+XDG_RUNTIME_DIR=/tmp/sorvane-disk-rt.$$ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$RAW ./sorvane > /dev/null 2>&1 &
 PID=\$!
 sleep 4
 WID=\$(xdotool search --name "Infomation" | head -1)
-[ -n "\$WID" ] && xdotool windowactivate --sync \$WID key Return 2>/dev/null
+# No window manager: the key goes to the dialog window itself.
+[ -n "\$WID" ] && xdotool key --window \$WID Return 2>/dev/null
 sleep 10
 xdotool mousemove 512 380
 for i in 1 2 3 4 5 6; do sleep 3; xdotool click 1; done
@@ -40,4 +43,4 @@ for i in range(len(full) // w):
     if p > 0.01 and (i % 20 == 0 or h > 0.02):
         print(f"{i / 4:7.2f} s  peak {p:.3f}  above 3 kHz {h:.4f}{'  effect' if h > 0.03 else ''}")
 PY
-rm -f "$RAW"
+rm -rf "$RAW" /tmp/sorvane-disk-rt.$$

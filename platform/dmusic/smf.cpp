@@ -20,7 +20,7 @@ bool ReadVarLen(const BYTE* p, std::size_t end, std::size_t& at, DWORD& value) {
     return false;
 }
 
-// Parses one track's events; ticks is the time of its last event.
+// Parses one track's events up to its end-of-track event, whose time becomes ticks.
 bool TrackParses(const BYTE* p, std::size_t at, std::size_t end, std::uint64_t& ticks) {
     ticks = 0;
     BYTE running = 0;  // channel status in effect; system and meta events cancel it
@@ -68,7 +68,9 @@ bool TrackParses(const BYTE* p, std::size_t at, std::size_t end, std::uint64_t& 
             return false;
         }
     }
-    return true;
+    // Every track must end with its end-of-track event: without one the synthesizer's player
+    // takes the piece to last no time, and spins looping it.
+    return false;
 }
 
 }  // namespace

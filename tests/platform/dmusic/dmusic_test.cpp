@@ -122,8 +122,11 @@ TEST(StandardMidiFile, EveryTrackMustParseToItsEnd) {
     EXPECT_EQ(dmusic::MidiLengthTicks(good.data(), good.size()), 960);
     EXPECT_EQ(dmusic::MidiLengthTicks(good.data(), good.size() - 1), -1);
 
-    Bytes running = Midi({0x00, 0x90, 60, 100, 0x10, 62, 100, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0xC0, 5});
-    EXPECT_TRUE(dmusic::IsStandardMidiFile(running.data(), running.size())) << "no end-of-track is allowed";
+    Bytes running = Midi({0x00, 0x90, 60, 100, 0x10, 62, 100, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0xC0, 5, 0x00, 0xFF, 0x2F,
+                          0x00, 0x12});
+    EXPECT_TRUE(dmusic::IsStandardMidiFile(running.data(), running.size())) << "bytes after the end are ignored";
+    Bytes endless = Midi({0x00, 0x90, 60, 100, 0x10, 62, 100});
+    EXPECT_FALSE(dmusic::IsStandardMidiFile(endless.data(), endless.size())) << "no end-of-track";
     Bytes twoTracks = good;
     twoTracks[11] = 2;
     EXPECT_FALSE(dmusic::IsStandardMidiFile(twoTracks.data(), twoTracks.size())) << "a track is missing";
