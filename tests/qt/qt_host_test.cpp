@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/host/qt/qt_host.h"
 #include "platform/host/qt/qt_window.h"
@@ -149,6 +151,33 @@ TEST_F(QtHostTest, PresentScalesTheFrameByNearestNeighbour) {
     ASSERT_EQ(shot.size(), QSize(4, 2));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(shot.pixel(x, y), x < 2 ? 0xFFFF0000u : 0xFF00FF00u) << x << "," << y;
+}
+
+TEST_F(QtHostTest, PresentReachesTheWindowAtOnceBelowTheMenuBar) {
+    host::WindowId id = h.CreateWindow("Sorvane");
+    h.SetStyle(id, host::WindowStyle::Overlapped);
+    h.SetMenu(id, &menu);
+    h.SetOuterGeometry(id, 0, 0, 300, 300);
+    h.Show(id, true);
+    h.SetClientSize(id, 3, 2);
+    Poll();  // mapped and exposed
+    qt::HostWindow* win = h.Window(id);
+    ASSERT_TRUE(win->windowHandle()->isExposed());
+    const std::uint32_t pixels[] = {0x00112233, 0x12445566, 0xFF778899, 0xDEAD, 0x00000000, 0x00FFFFFF, 0x00ABCDEF, 0xDEAD};
+    h.Present(id, {pixels, 3, 2, 4});  // a pitch wider than the frame
+    // No event loop turn in between: the frame is in the window's store already.
+    QPaintDevice* device = win->backingStore()->paintDevice();
+    ASSERT_EQ(device->devType(), QInternal::Image);
+    QImage store = static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
+    const int top = win->Client()->y();
+    ASSERT_GT(top, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(store.pixel(x, top + y), 0xFF000000u | pixels[y * 4 + x]) << x << "," << y;
+    // The last frame is what a repaint shows, too.
+    QImage shot = win->Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(2, 1), 0xFFABCDEFu);
+    EXPECT_EQ(shot.pixel(0, 0), 0xFF112233u);
 }
 
 TEST_F(QtHostTest, MessageBoxIsModalWithTheRightButtonsAndIcon) {

@@ -1,12 +1,15 @@
 // The Qt host's top-level window: style, menu bar, geometry, frames and input.
 #include "platform/host/qt/qt_window.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <cstring>
 
 #include "platform/host/qt/qt_host.h"
 
@@ -152,6 +155,20 @@ QSize HostWindow::ClientSize() const {
     return client_->size();
 }
 
+namespace {
+
+// Copies X8R8G8B8 rows into 0xFFRRGGBB rows: the unused byte may hold anything, Qt's
+// 32-bit formats want it opaque.
+void ConvertRows(const host::Frame& f, std::uint8_t* dst, qsizetype dstStride) {
+    for (int y = 0; y < f.height; ++y) {
+        const std::uint32_t* __restrict src = f.pixels + std::size_t(y) * std::size_t(f.pitchPixels);
+        auto* __restrict row = reinterpret_cast<std::uint32_t*>(dst + y * dstStride);
+        for (int x = 0; x < f.width; ++x) row[x] = src[x] | 0xFF000000u;
+    }
+}
+
+}  // namespace
+
 void HostWindow::Present(const host::Frame& f) {
     if (!f.pixels || f.width <= 0 || f.height <= 0 || isMinimized() || client_->width() <= 0 ||
         client_->height() <= 0)
@@ -159,15 +176,35 @@ void HostWindow::Present(const host::Frame& f) {
     QImage& img = client_->frame;
     if (img.width() != f.width || img.height() != f.height) img = QImage(f.width, f.height, QImage::Format_RGB32);
     // bits() once: it detaches at most once, where scanLine() would check on every row.
-    std::uint8_t* rows = img.bits();
-    const qsizetype stride = img.bytesPerLine();
-    for (int y = 0; y < f.height; ++y) {
-        const std::uint32_t* src = f.pixels + std::size_t(y) * std::size_t(f.pitchPixels);
-        auto* dst = reinterpret_cast<std::uint32_t*>(rows + y * stride);
-        // The unused byte of X8R8G8B8 may hold anything; Qt's RGB32 wants it opaque.
-        for (int x = 0; x < f.width; ++x) dst[x] = src[x] | 0xFF000000u;
+    ConvertRows(f, img.bits(), img.bytesPerLine());
+    // Straight into the window when it can take the frame one to one; otherwise through a
+    // paint event, which scales.
+    if (!PresentDirect(img)) client_->update();
+}
+
+bool HostWindow::PresentDirect(const QImage& img) {
+    if (client_->size() != img.size() || !isVisible()) return false;
+    QWindow* handle = windowHandle();
+    QBackingStore* store = backingStore();
+    if (!handle || !handle->isExposed() || !store || handle->devicePixelRatio() != 1.0) return false;
+    const QRect area(client_->mapTo(this, QPoint(0, 0)), img.size());
+    if (!QRect(QPoint(0, 0), store->size()).contains(area)) return false;
+    store->beginPaint(area);
+    QPaintDevice* device = store->paintDevice();
+    auto* target = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const bool fits = target && target->depth() == 32 && target->rect().contains(area) &&
+                      (target->format() == QImage::Format_RGB32 || target->format() == QImage::Format_ARGB32 ||
+                       target->format() == QImage::Format_ARGB32_Premultiplied);
+    if (fits) {
+        // Opaque 0xFFRRGGBB is the same pixel in all three formats.
+        std::uint8_t* base = target->bits() + area.y() * target->bytesPerLine() + area.x() * 4;
+        const qsizetype rowBytes = qsizetype(img.width()) * 4;
+        for (int y = 0; y < img.height(); ++y)
+            std::memcpy(base + y * target->bytesPerLine(), img.constScanLine(y), std::size_t(rowBytes));
     }
-    client_->update();
+    store->endPaint();
+    if (fits) store->flush(area, handle);
+    return fits;
 }
 
 void HostWindow::closeEvent(QCloseEvent* e) {

@@ -54,6 +54,9 @@ protected:
 private:
     // Maps or unmaps the widget: shown and not empty.
     void Apply();
+    // Writes the converted frame into the window's backing store and flushes it at once;
+    // false when the window can't take it one to one (scaled, unexposed, odd format).
+    bool PresentDirect(const QImage& frame);
     int MenuBarHeight() const;
 
     QtHost& host_;
