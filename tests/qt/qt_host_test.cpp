@@ -159,12 +159,14 @@ TEST_F(QtHostTest, PresentReachesTheWindowAtOnceBelowTheMenuBar) {
     h.SetMenu(id, &menu);
     h.SetOuterGeometry(id, 0, 0, 300, 300);
     h.Show(id, true);
-    h.SetClientSize(id, 3, 2);
+    h.SetClientSize(id, 5, 2);
     Poll();  // mapped and exposed
     qt::HostWindow* win = h.Window(id);
     ASSERT_TRUE(win->windowHandle()->isExposed());
-    const std::uint32_t pixels[] = {0x00112233, 0x12445566, 0xFF778899, 0xDEAD, 0x00000000, 0x00FFFFFF, 0x00ABCDEF, 0xDEAD};
-    h.Present(id, {pixels, 3, 2, 4});  // a pitch wider than the frame
+    // Five wide: four pixels a step and one on its own; the unused byte holds anything.
+    const std::uint32_t pixels[] = {0x00112233, 0x12445566, 0xFF778899, 0x80000001, 0x7F010203, 0xDEAD,
+                                    0x00000000, 0x00FFFFFF, 0x00ABCDEF, 0x01020304, 0xFFFEFDFC, 0xDEAD};
+    h.Present(id, {pixels, 5, 2, 6});  // a pitch wider than the frame
     // No event loop turn in between: the frame is in the window's store already.
     QPaintDevice* device = win->backingStore()->paintDevice();
     ASSERT_EQ(device->devType(), QInternal::Image);
@@ -172,12 +174,12 @@ TEST_F(QtHostTest, PresentReachesTheWindowAtOnceBelowTheMenuBar) {
     const int top = win->Client()->y();
     ASSERT_GT(top, 0);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(store.pixel(x, top + y), 0xFF000000u | pixels[y * 4 + x]) << x << "," << y;
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(store.pixel(x, top + y), 0xFF000000u | pixels[y * 6 + x]) << x << "," << y;
     // The last frame is what a repaint shows, too.
     QImage shot = win->Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shot.pixel(2, 1), 0xFFABCDEFu);
-    EXPECT_EQ(shot.pixel(0, 0), 0xFF112233u);
+    EXPECT_EQ(shot.pixel(4, 0), 0xFF010203u);
 }
 
 TEST_F(QtHostTest, MessageBoxIsModalWithTheRightButtonsAndIcon) {

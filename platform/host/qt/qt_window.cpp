@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/host/qt/qt_host.h"
 
@@ -157,14 +159,31 @@ QSize HostWindow::ClientSize() const {
 
 namespace {
 
-// Copies X8R8G8B8 rows into 0xFFRRGGBB rows: the unused byte may hold anything, Qt's
-// 32-bit formats want it opaque.
-void ConvertRows(const host::Frame& f, std::uint8_t* dst, qsizetype dstStride) {
-    for (int y = 0; y < f.height; ++y) {
-        const std::uint32_t* __restrict src = f.pixels + std::size_t(y) * std::size_t(f.pitchPixels);
-        auto* __restrict row = reinterpret_cast<std::uint32_t*>(dst + y * dstStride);
-        for (int x = 0; x < f.width; ++x) row[x] = src[x] | 0xFF000000u;
+// One row of X8R8G8B8 into 0xFFRRGGBB, into one or two rows at once: the unused byte may
+// hold anything, Qt's 32-bit formats want it opaque. Four pixels a step where SSE2 is
+// there (always on x86-64): the compiler leaves a loop of unknown length scalar at -O2.
+void ConvertRow(const std::uint32_t* src, std::uint32_t* dst, std::uint32_t* also, int width) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+        __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), v);
+        if (also) _mm_storeu_si128(reinterpret_cast<__m128i*>(also + x), v);
     }
+#endif
+    for (; x < width; ++x) {
+        dst[x] = src[x] | 0xFF000000u;
+        if (also) also[x] = dst[x];
+    }
+}
+
+void ConvertRows(const host::Frame& f, std::uint8_t* dst, qsizetype dstStride, std::uint8_t* also,
+                 qsizetype alsoStride) {
+    for (int y = 0; y < f.height; ++y)
+        ConvertRow(f.pixels + std::size_t(y) * std::size_t(f.pitchPixels),
+                   reinterpret_cast<std::uint32_t*>(dst + y * dstStride),
+                   also ? reinterpret_cast<std::uint32_t*>(also + y * alsoStride) : nullptr, f.width);
 }
 
 }  // namespace
@@ -175,36 +194,52 @@ void HostWindow::Present(const host::Frame& f) {
         return;
     QImage& img = client_->frame;
     if (img.width() != f.width || img.height() != f.height) img = QImage(f.width, f.height, QImage::Format_RGB32);
-    // bits() once: it detaches at most once, where scanLine() would check on every row.
-    ConvertRows(f, img.bits(), img.bytesPerLine());
-    // Straight into the window when it can take the frame one to one; otherwise through a
+    // Straight into the window when it can take the frame one to one: converted once into
+    // the kept frame and the backing store together, then flushed. Otherwise through a
     // paint event, which scales.
-    if (!PresentDirect(img)) client_->update();
+    QBackingStore* store = nullptr;
+    const QRect area = DirectArea(img.size());
+    QImage* target = nullptr;
+    if (!area.isEmpty()) {
+        store = backingStore();
+        store->beginPaint(area);
+        target = StoreImage(area);
+    }
+    // bits() once: it detaches at most once, where scanLine() would check on every row.
+    if (target) {
+        ConvertRows(f, img.bits(), img.bytesPerLine(),
+                    target->bits() + area.y() * target->bytesPerLine() + area.x() * 4, target->bytesPerLine());
+    } else {
+        ConvertRows(f, img.bits(), img.bytesPerLine(), nullptr, 0);
+    }
+    if (store) store->endPaint();
+    if (target) {
+        store->flush(area, windowHandle());
+    } else {
+        client_->update();
+    }
 }
 
-bool HostWindow::PresentDirect(const QImage& img) {
-    if (client_->size() != img.size() || !isVisible()) return false;
+QRect HostWindow::DirectArea(QSize frame) const {
+    if (client_->size() != frame || !isVisible()) return {};
     QWindow* handle = windowHandle();
     QBackingStore* store = backingStore();
-    if (!handle || !handle->isExposed() || !store || handle->devicePixelRatio() != 1.0) return false;
-    const QRect area(client_->mapTo(this, QPoint(0, 0)), img.size());
-    if (!QRect(QPoint(0, 0), store->size()).contains(area)) return false;
-    store->beginPaint(area);
-    QPaintDevice* device = store->paintDevice();
-    auto* target = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    const bool fits = target && target->depth() == 32 && target->rect().contains(area) &&
-                      (target->format() == QImage::Format_RGB32 || target->format() == QImage::Format_ARGB32 ||
-                       target->format() == QImage::Format_ARGB32_Premultiplied);
-    if (fits) {
-        // Opaque 0xFFRRGGBB is the same pixel in all three formats.
-        std::uint8_t* base = target->bits() + area.y() * target->bytesPerLine() + area.x() * 4;
-        const qsizetype rowBytes = qsizetype(img.width()) * 4;
-        for (int y = 0; y < img.height(); ++y)
-            std::memcpy(base + y * target->bytesPerLine(), img.constScanLine(y), std::size_t(rowBytes));
-    }
-    store->endPaint();
-    if (fits) store->flush(area, handle);
-    return fits;
+    if (!handle || !handle->isExposed() || !store || handle->devicePixelRatio() != 1.0) return {};
+    const QRect area(client_->mapTo(this, QPoint(0, 0)), frame);
+    if (!QRect(QPoint(0, 0), store->size()).contains(area)) return {};
+    return area;
+}
+
+QImage* HostWindow::StoreImage(const QRect& area) const {
+    QPaintDevice* device = backingStore()->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    // Opaque 0xFFRRGGBB is the same pixel in all three formats.
+    const QImage::Format format = image->format();
+    const bool fits = image->rect().contains(area) &&
+                      (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                       format == QImage::Format_ARGB32_Premultiplied);
+    return fits ? image : nullptr;
 }
 
 void HostWindow::closeEvent(QCloseEvent* e) {

@@ -54,9 +54,12 @@ protected:
 private:
     // Maps or unmaps the widget: shown and not empty.
     void Apply();
-    // Writes the converted frame into the window's backing store and flushes it at once;
-    // false when the window can't take it one to one (scaled, unexposed, odd format).
-    bool PresentDirect(const QImage& frame);
+    // Where in the backing store a frame of that size goes one to one; empty when it can't
+    // (scaled, unexposed, scaled by the desktop).
+    QRect DirectArea(QSize frame) const;
+    // The backing store's image between beginPaint and endPaint, when its pixels are 32-bit
+    // RGB and cover the area; null otherwise.
+    QImage* StoreImage(const QRect& area) const;
     int MenuBarHeight() const;
 
     QtHost& host_;
