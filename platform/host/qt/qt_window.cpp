@@ -162,10 +162,20 @@ namespace {
 // One row of X8R8G8B8 into 0xFFRRGGBB, into one or two rows at once: the unused byte may
 // hold anything, Qt's 32-bit formats want it opaque. Four pixels a step where SSE2 is
 // there (always on x86-64): the compiler leaves a loop of unknown length scalar at -O2.
+// Aligned rows take streaming stores: neither copy is read again soon (the kept frame only
+// on a repaint, the store by the display server), so they need not pass through the cache.
 void ConvertRow(const std::uint32_t* src, std::uint32_t* dst, std::uint32_t* also, int width) {
     int x = 0;
 #if defined(__SSE2__)
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    auto aligned = [](const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; };
+    if (aligned(dst) && (!also || aligned(also))) {
+        for (; x + 4 <= width; x += 4) {
+            __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), opaque);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x), v);
+            if (also) _mm_stream_si128(reinterpret_cast<__m128i*>(also + x), v);
+        }
+    }
     for (; x + 4 <= width; x += 4) {
         __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), opaque);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), v);
@@ -184,6 +194,9 @@ void ConvertRows(const host::Frame& f, std::uint8_t* dst, qsizetype dstStride, s
         ConvertRow(f.pixels + std::size_t(y) * std::size_t(f.pitchPixels),
                    reinterpret_cast<std::uint32_t*>(dst + y * dstStride),
                    also ? reinterpret_cast<std::uint32_t*>(also + y * alsoStride) : nullptr, f.width);
+#if defined(__SSE2__)
+    _mm_sfence();  // the streamed rows are complete before anyone else reads them
+#endif
 }
 
 }  // namespace
