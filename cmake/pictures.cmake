@@ -4,7 +4,8 @@ add_executable(sorvane-tpx tools/tpx/tpx_main.cpp)
 target_link_libraries(sorvane-tpx PRIVATE sorvane_game)
 
 # The rasteriser's inner loops are built for speed whatever the build type.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/ddraw/raster.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/ddraw/raster.cpp
+  ${CMAKE_SOURCE_DIR}/platform/ddraw/raster_span.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 
 if(TARGET benchmark::benchmark)
   add_executable(picture_bench bench/picture_bench.cpp)

@@ -1,16 +1,21 @@
 // Triangle set-up, spans and the per-pixel texture, colour and blend stages.
 #include "platform/ddraw/raster.h"
+#include "platform/ddraw/raster_stages.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace raster {
+
+using detail::kChunk;
+using detail::MakeStages;
+using detail::ShadeSpan;
+using detail::Stages;
+using detail::WhiteTexels;
+
 namespace {
 
 constexpr double kLimit = double(1 << 20);
@@ -18,7 +23,6 @@ constexpr std::int64_t kSubpixels = 256;  // vertex positions snap to 1/256 pixe
 // A sample that lands exactly on a texel boundary takes the texel that starts there,
 // even when the interpolation comes out a hair below it.
 constexpr double kTexelBias = 1.0 / 65536;
-constexpr int kChunk = 512;
 constexpr double kFixedOne = 4294967296.0;  // 32.32 fixed point for stepping texel coordinates
 
 std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
@@ -116,263 +120,6 @@ Plane MakePlane(const Vertex& a, const Vertex& b, const Vertex& c, double fa, do
     return p;
 }
 
-// Per-triangle constants of the colour, alpha and blend stages.
-struct Stages {
-    std::uint16_t mul[4];  // per channel b, g, r, a: result = (texel * mul + add) / 255
-    std::uint16_t add[4];
-    bool identity = false;  // the stage leaves the texel unchanged
-    bool opaque = false;    // every texel has alpha 255, so the stage's alpha is constant
-    std::uint16_t opaqueAlpha = 255;
-    enum class Blend { Off, Over, Add, General } blend = Blend::Off;
-    Factor source = Factor::One, destination = Factor::Zero;
-};
-
-Stages MakeStages(const Shading& sh) {
-    Stages st;
-    std::uint32_t d = sh.diffuse;
-    std::uint16_t da = std::uint16_t(d >> 24);
-    for (int i = 0; i < 3; ++i) {
-        std::uint16_t dc = std::uint16_t((d >> (8 * i)) & 255);
-        st.mul[i] = sh.colorOp == ColorOp::Modulate ? dc : 255;
-        st.add[i] = 0;
-    }
-    AlphaOp op = sh.texture ? sh.alphaOp : AlphaOp::SelectDiffuse;  // no texture: its alpha argument is the diffuse
-    switch (op) {
-    case AlphaOp::SelectTexture: st.mul[3] = 255, st.add[3] = 0; break;
-    case AlphaOp::SelectDiffuse: st.mul[3] = 0, st.add[3] = std::uint16_t(da * 255); break;
-    case AlphaOp::Modulate: st.mul[3] = da, st.add[3] = 0; break;
-    case AlphaOp::BlendDiffuseAlpha: st.mul[3] = da, st.add[3] = std::uint16_t(da * (255 - da)); break;
-    }
-    st.opaque = !sh.texture || sh.texture->opaque;
-    st.opaqueAlpha = std::uint16_t((255 * st.mul[3] + st.add[3] + 128) * 257 >> 16);
-    st.identity = st.mul[0] == 255 && st.mul[1] == 255 && st.mul[2] == 255 && st.mul[3] == 255 && st.add[3] == 0;
-    st.source = sh.source;
-    st.destination = sh.destination;
-    if (!sh.blend || (sh.source == Factor::One && sh.destination == Factor::Zero))
-        st.blend = Stages::Blend::Off;
-    else if (sh.source == Factor::SrcAlpha && sh.destination == Factor::InvSrcAlpha)
-        st.blend = Stages::Blend::Over;
-    else if (sh.source == Factor::One && sh.destination == Factor::One)
-        st.blend = Stages::Blend::Add;
-    else
-        st.blend = Stages::Blend::General;
-    return st;
-}
-
-#if defined(__SSE2__)
-
-// Rounded x / 255 for x up to 65025 in 16-bit lanes: (x + 128) * 257 >> 16 is exact there.
-inline __m128i Div255(__m128i x) {
-    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
-}
-
-inline __m128i FactorLanes(Factor f, __m128i alpha) {
-    switch (f) {
-    case Factor::Zero: return _mm_setzero_si128();
-    case Factor::One: return _mm_set1_epi16(255);
-    case Factor::SrcAlpha: return alpha;
-    case Factor::InvSrcAlpha: return _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-    }
-    return _mm_setzero_si128();
-}
-
-inline __m128i BroadcastAlpha(__m128i lanes) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
-}
-
-enum class KeyMode { None, Alpha, Mask };
-
-// The colour and alpha stages and the blend for four pixels, specialised on what the
-// triangle needs so that the loop carries no decisions. Keyed pixels keep the destination.
-template <Stages::Blend B, bool Identity, KeyMode K>
-struct Pipeline {
-    __m128i mul, add, top, full, zero;
-    bool constantAlpha;
-    __m128i alpha, inverse;  // the blend's alpha when every texel is opaque
-    Factor source, destination;
-    explicit Pipeline(const Stages& st)
-        : mul(_mm_set_epi16(short(st.mul[3]), short(st.mul[2]), short(st.mul[1]), short(st.mul[0]), short(st.mul[3]),
-                            short(st.mul[2]), short(st.mul[1]), short(st.mul[0]))),
-          add(_mm_set_epi16(short(st.add[3]), 0, 0, 0, short(st.add[3]), 0, 0, 0)),
-          top(_mm_set1_epi32(int(0xFF000000u))),
-          full(_mm_set1_epi16(255)),
-          zero(_mm_setzero_si128()),
-          constantAlpha(st.opaque),
-          alpha(_mm_set1_epi16(short(st.opaqueAlpha))),
-          inverse(_mm_set1_epi16(short(255 - st.opaqueAlpha))),
-          source(st.source),
-          destination(st.destination) {}
-
-    inline __m128i Run(__m128i s, __m128i keep, __m128i d) const {
-        if (K == KeyMode::Alpha) {
-            keep = _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(s, top), zero), _mm_set1_epi32(-1));
-            s = _mm_or_si128(s, top);
-        }
-        __m128i out;
-        if (Identity && B == Stages::Blend::Off) {
-            out = s;
-        } else if (Identity && B == Stages::Blend::Add) {
-            out = _mm_adds_epu8(s, d);
-        } else {
-            __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
-            if (!Identity) {
-                slo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, mul), add));
-                shi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, mul), add));
-            }
-            if (B == Stages::Blend::Off) {
-                out = _mm_packus_epi16(slo, shi);
-            } else if (B == Stages::Blend::Add) {
-                out = _mm_adds_epu8(_mm_packus_epi16(slo, shi), d);
-            } else if (B == Stages::Blend::Over) {
-                __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-                __m128i lo, hi;
-                if (constantAlpha) {
-                    lo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, alpha), _mm_mullo_epi16(dlo, inverse)));
-                    hi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, alpha), _mm_mullo_epi16(dhi, inverse)));
-                } else {
-                    __m128i alo = BroadcastAlpha(slo), ahi = BroadcastAlpha(shi);
-                    lo = Div255(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(full, alo))));
-                    hi = Div255(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(full, ahi))));
-                }
-                out = _mm_packus_epi16(lo, hi);
-            } else {
-                __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-                __m128i alo = BroadcastAlpha(slo), ahi = BroadcastAlpha(shi);
-                __m128i lo = _mm_adds_epu16(Div255(_mm_mullo_epi16(slo, FactorLanes(source, alo))),
-                                            Div255(_mm_mullo_epi16(dlo, FactorLanes(destination, alo))));
-                __m128i hi = _mm_adds_epu16(Div255(_mm_mullo_epi16(shi, FactorLanes(source, ahi))),
-                                            Div255(_mm_mullo_epi16(dhi, FactorLanes(destination, ahi))));
-                out = _mm_packus_epi16(lo, hi);
-            }
-        }
-        if (K == KeyMode::None) return out;
-        return _mm_or_si128(_mm_and_si128(keep, out), _mm_andnot_si128(keep, d));
-    }
-};
-
-template <Stages::Blend B, bool Identity, KeyMode K>
-void ShadeSpanT(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, std::uint32_t* dst, int n) {
-    if (Identity && B == Stages::Blend::Off && K == KeyMode::None) {
-        std::memcpy(dst, src, std::size_t(n) * 4);
-        return;
-    }
-    const Pipeline<B, Identity, K> p(st);
-    const __m128i all = _mm_set1_epi32(-1);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i k = K == KeyMode::Mask ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + i)) : all;
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), p.Run(s, k, d));
-    }
-    if (i < n) {
-        std::uint32_t s4[4] = {}, k4[4] = {}, d4[4] = {};
-        int rest = n - i;
-        std::memcpy(s4, src + i, 4 * rest);
-        if (K == KeyMode::Mask) std::memcpy(k4, keep + i, 4 * rest);
-        std::memcpy(d4, dst + i, 4 * rest);
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
-        __m128i k = K == KeyMode::Mask ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(k4)) : all;
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), p.Run(s, k, d));
-        std::memcpy(dst + i, d4, 4 * rest);
-    }
-}
-
-using SpanFunction = void (*)(const Stages&, const std::uint32_t*, const std::uint32_t*, std::uint32_t*, int);
-
-template <Stages::Blend B, bool Identity>
-SpanFunction PickKey(KeyMode k) {
-    switch (k) {
-    case KeyMode::None: return ShadeSpanT<B, Identity, KeyMode::None>;
-    case KeyMode::Alpha: return ShadeSpanT<B, Identity, KeyMode::Alpha>;
-    case KeyMode::Mask: return ShadeSpanT<B, Identity, KeyMode::Mask>;
-    }
-    return nullptr;
-}
-
-template <Stages::Blend B>
-SpanFunction PickIdentity(bool identity, KeyMode k) {
-    return identity ? PickKey<B, true>(k) : PickKey<B, false>(k);
-}
-
-SpanFunction PickSpan(const Stages& st, KeyMode k) {
-    switch (st.blend) {
-    case Stages::Blend::Off: return PickIdentity<Stages::Blend::Off>(st.identity, k);
-    case Stages::Blend::Add: return PickIdentity<Stages::Blend::Add>(st.identity, k);
-    case Stages::Blend::Over: return PickIdentity<Stages::Blend::Over>(st.identity, k);
-    case Stages::Blend::General: return PickIdentity<Stages::Blend::General>(st.identity, k);
-    }
-    return nullptr;
-}
-
-void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
-               std::uint32_t* dst, int n) {
-    KeyMode k = alphaMarksKey ? KeyMode::Alpha : (keep ? KeyMode::Mask : KeyMode::None);
-    PickSpan(st, k)(st, src, keep, dst, n);
-}
-
-#else
-
-inline std::uint32_t Div255(std::uint32_t x) {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
-
-inline std::uint32_t FactorOf(Factor f, std::uint32_t a) {
-    switch (f) {
-    case Factor::Zero: return 0;
-    case Factor::One: return 255;
-    case Factor::SrcAlpha: return a;
-    case Factor::InvSrcAlpha: return 255 - a;
-    }
-    return 0;
-}
-
-void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
-               std::uint32_t* dst, int n) {
-    for (int i = 0; i < n; ++i) {
-        std::uint32_t s = src[i];
-        if (alphaMarksKey) {
-            if ((s >> 24) == 0) continue;
-        } else if (keep && !keep[i]) {
-            continue;
-        }
-        if (alphaMarksKey) s |= 0xFF000000u;
-        std::uint32_t c[4], dc[4], out = 0;
-        for (int j = 0; j < 4; ++j) {
-            c[j] = (s >> (8 * j)) & 255;
-            if (!st.identity) c[j] = Div255(c[j] * st.mul[j] + (j == 3 ? st.add[3] : 0));
-            dc[j] = (dst[i] >> (8 * j)) & 255;
-        }
-        for (int j = 0; j < 3; ++j) {
-            std::uint32_t v = c[j];
-            switch (st.blend) {
-            case Stages::Blend::Off: break;
-            case Stages::Blend::Add: v = std::min<std::uint32_t>(255, c[j] + dc[j]); break;
-            case Stages::Blend::Over: v = Div255(c[j] * c[3] + dc[j] * (255 - c[3])); break;
-            case Stages::Blend::General:
-                v = std::min<std::uint32_t>(255, Div255(c[j] * FactorOf(st.source, c[3])) +
-                                                     Div255(dc[j] * FactorOf(st.destination, c[3])));
-                break;
-            }
-            out |= v << (8 * j);
-        }
-        dst[i] = out;
-    }
-}
-
-#endif
-
-const std::uint32_t* WhiteTexels() {
-    static std::uint32_t white[kChunk];
-    static bool filled = [] {
-        std::fill(white, white + kChunk, 0xFFFFFFFFu);
-        return true;
-    }();
-    (void)filled;
-    return white;
-}
 
 inline int ClampIndex(std::int64_t i, int size) { return int(i < 0 ? 0 : (i >= size ? size - 1 : i)); }
 inline int ClampIndex(double f, int size) {

@@ -97,7 +97,15 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     const res::DialogTemplate* source = res::FindDialog(int(reinterpret_cast<std::uintptr_t>(templateName)));
     if (!source) return -1;
 
-    const win32::DialogFont font = win32::ResolveDialogFont(source->faceName, source->pointSize);
+    win32::DialogFont font = win32::ResolveDialogFont(source->faceName, source->pointSize);
+    // Labels keep their whole text: their widths were chosen for another face.
+    std::vector<win32::FixedText> labels;
+    for (int i = 0; i < source->itemCount; ++i) {
+        const res::DialogItemTemplate& item = source->items[i];
+        if (KindOf(item) == host::DialogControl::Kind::Label)
+            labels.push_back({win32::WithoutMnemonics(Utf8FromCp932(item.text)), item.cx});
+    }
+    font.baseX = win32::FittingBaseX(font, labels);
     auto dialog = std::make_unique<DialogRecord>();
     dialog->procedure = procedure;
     host::DialogModel& model = dialog->model;

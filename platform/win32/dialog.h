@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/base.h"
 
@@ -15,6 +16,7 @@ namespace win32 {
 struct DialogFont {
     std::string family;  // what the host is asked for, e.g. "IPAPGothic"
     std::string file;    // empty when no face could be found
+    int faceIndex = 0;
     int pixelSize = 0;   // em height: points at 96 pixels to the inch
     int baseX = 0, baseY = 0;
 };
@@ -24,6 +26,19 @@ struct DialogFont {
 // Without any usable face the base units are the original platform's system font's,
 // 8 by 16.
 DialogFont ResolveDialogFont(const std::string& faceCp932, int pointSize);
+
+// Width in pixels of a UTF-8 text in the font, from its hinted advances; 0 without a face.
+int DialogTextWidth(const DialogFont& font, const std::string& utf8);
+
+// The horizontal base unit a template is laid out with: the font's own, widened just
+// enough that each of these texts fits the width it was given. The substitute face's
+// Latin letters are wider, for their average, than those of the face the program's
+// templates were drawn for, and labels would otherwise lose their ends.
+struct FixedText {
+    std::string utf8;
+    int widthUnits;
+};
+int FittingBaseX(const DialogFont& font, const std::vector<FixedText>& texts);
 
 inline int DialogUnitsToPixelsX(int units, int baseX) { return (units * baseX + 2) / 4; }
 inline int DialogUnitsToPixelsY(int units, int baseY) { return (units * baseY + 4) / 8; }

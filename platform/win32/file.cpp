@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <unordered_set>
 
@@ -27,8 +29,34 @@ public:
     int Descriptor() const { return fd_; }
     std::int64_t position = 0;
 
+    // Reads at the position through a read-ahead buffer: the archive reader asks for 4 and
+    // 1024 bytes at a time.
+    DWORD Read(std::uint8_t* out, DWORD count) {
+        DWORD total = 0;
+        while (total < count) {
+            if (position >= bufferAt_ && position < bufferAt_ + bufferFill_) {
+                std::int64_t offset = position - bufferAt_;
+                DWORD take = DWORD(std::min<std::int64_t>(count - total, bufferFill_ - offset));
+                std::memcpy(out + total, buffer_ + offset, take);
+                total += take;
+                position += take;
+                continue;
+            }
+            ssize_t got;
+            do {
+                got = ::pread(fd_, buffer_, sizeof(buffer_), off_t(position));
+            } while (got < 0 && errno == EINTR);
+            if (got <= 0) break;
+            bufferAt_ = position;
+            bufferFill_ = got;
+        }
+        return total;
+    }
+
 private:
     int fd_;
+    std::uint8_t buffer_[65536];
+    std::int64_t bufferAt_ = 0, bufferFill_ = 0;
 };
 
 File* FileOf(HANDLE handle) {
@@ -73,15 +101,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD count, DWORD* read, OVERLAPPED
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    DWORD total = 0;
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    while (total < count) {
-        ssize_t got = ::pread(file->Descriptor(), out + total, count - total, off_t(file->position));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        total += DWORD(got);
-        file->position += got;
-    }
+    DWORD total = file->Read(static_cast<std::uint8_t*>(buffer), count);
     if (read) *read = total;
     return TRUE;
 }

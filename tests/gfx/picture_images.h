@@ -13,7 +13,7 @@
 
 namespace pictures_test {
 
-struct BmpSpec {
+struct BmpLayout {
     int width = 1, height = 1;
     int bits = 24;
     std::uint32_t clrUsed = 0;
@@ -34,7 +34,7 @@ inline void Put32(Bytes& b, std::uint32_t v) {
     Put16(b, v >> 16);
 }
 
-inline Bytes MakeBmp(const BmpSpec& s) {
+inline Bytes MakeBmp(const BmpLayout& s) {
     int entries = s.bits == 24 ? 0 : (s.tableEntries >= 0 ? s.tableEntries : 1 << s.bits);
     std::uint32_t stride = ((std::uint32_t(s.width) * s.bits + 31) / 32) * 4;
     std::uint32_t offBits = 54 + 4 * entries;

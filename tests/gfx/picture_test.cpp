@@ -27,8 +27,8 @@ BITMAP Describe(HBITMAP bitmap) {
     return b;
 }
 
-BmpSpec Colour24(int w, int h, std::uint32_t salt) {
-    BmpSpec s;
+BmpLayout Colour24(int w, int h, std::uint32_t salt) {
+    BmpLayout s;
     s.width = w;
     s.height = h;
     s.bits = 24;
@@ -36,8 +36,8 @@ BmpSpec Colour24(int w, int h, std::uint32_t salt) {
     return s;
 }
 
-// Every pixel of the bitmap matches the spec's colours (palette applied).
-void ExpectPicture(HBITMAP bitmap, const BmpSpec& s) {
+// Every pixel of the bitmap matches the layout's colours (palette applied).
+void ExpectPicture(HBITMAP bitmap, const BmpLayout& s) {
     ASSERT_NE(bitmap, nullptr);
     BITMAP b = Describe(bitmap);
     ASSERT_EQ(b.bmWidth, s.width);
@@ -61,7 +61,7 @@ struct Loaded {
 }  // namespace
 
 TEST(LoadPicture, FindsEachEntryOfAnArchive) {
-    BmpSpec a = Colour24(5, 3, 0x000000), b = Colour24(7, 2, 0x123456), c = Colour24(3, 9, 0xABCDEF);
+    BmpLayout a = Colour24(5, 3, 0x000000), b = Colour24(7, 2, 0x123456), c = Colour24(3, 9, 0xABCDEF);
     ScratchFile archive(PackTpx({MakeBmp(a), MakeBmp(b), MakeBmp(c)}));
     Loaded first(LoadPicture(archive.Path(), 0));
     ExpectPicture(first.bitmap, a);
@@ -71,7 +71,7 @@ TEST(LoadPicture, FindsEachEntryOfAnArchive) {
 
 TEST(LoadPicture, EntryZeroNeedsNothingAfterIt) {
     // The second header claims a stream far past the end: only walking would notice.
-    BmpSpec a = Colour24(4, 4, 0x0F0F0F);
+    BmpLayout a = Colour24(4, 4, 0x0F0F0F);
     Bytes bytes = PackTpx({MakeBmp(a)});
     Bytes tail = RawEntry(0x7FFFFFF0u, 100, {});
     bytes.insert(bytes.end(), tail.begin(), tail.end());
@@ -84,7 +84,7 @@ TEST(LoadPicture, EntryZeroNeedsNothingAfterIt) {
 
 TEST(LoadPicture, ExpansionOfAnExactMultipleOf1024Bytes) {
     // 100 rows of 12 bytes end exactly at byte 2048; the top row comes last.
-    BmpSpec s = Colour24(4, 100, 0x5A5A5A);
+    BmpLayout s = Colour24(4, 100, 0x5A5A5A);
     Bytes image = MakeBmp(s);
     std::uint32_t offBits = 2048 - 1200;
     Bytes padded(image.begin(), image.begin() + 54);
@@ -98,7 +98,7 @@ TEST(LoadPicture, ExpansionOfAnExactMultipleOf1024Bytes) {
 }
 
 TEST(LoadPicture, EightBitImagesTakeAll256ColoursWhateverClrUsedSays) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 16;
     s.height = 16;
     s.bits = 8;
@@ -115,7 +115,7 @@ TEST(LoadPicture, EightBitImagesTakeAll256ColoursWhateverClrUsedSays) {
 
 TEST(LoadPicture, OneAndFourBitImagesUseTheirTables) {
     for (int bits : {1, 4}) {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 19;
         s.height = 3;
         s.bits = bits;
@@ -129,7 +129,7 @@ TEST(LoadPicture, OneAndFourBitImagesUseTheirTables) {
 
 TEST(LoadPicture, StoredImageSizeIsIgnored) {
     for (std::uint32_t sizeImage : {0u, 1u, 0xFFFFFFFFu}) {
-        BmpSpec s = Colour24(6, 5, sizeImage);
+        BmpLayout s = Colour24(6, 5, sizeImage);
         s.sizeImage = sizeImage;
         ScratchFile archive(PackTpx({MakeBmp(s)}));
         Loaded picture(LoadPicture(archive.Path(), 0));
@@ -138,14 +138,14 @@ TEST(LoadPicture, StoredImageSizeIsIgnored) {
 }
 
 TEST(LoadPicture, PlainBmpFileWhateverTheEntry) {
-    BmpSpec s = Colour24(9, 4, 0x777777);
+    BmpLayout s = Colour24(9, 4, 0x777777);
     ScratchFile file(MakeBmp(s));
     Loaded picture(LoadPicture(file.Path(), 12345));
     ExpectPicture(picture.bitmap, s);
 }
 
 TEST(LoadPicture, ExpansionLongerThanTheBlockStopsAtItsEnd) {
-    BmpSpec s = Colour24(8, 8, 0x246801);
+    BmpLayout s = Colour24(8, 8, 0x246801);
     Bytes image = MakeBmp(s);
     Bytes longer = image;
     longer.resize(image.size() + 5000, 0xEE);
@@ -198,7 +198,7 @@ TEST(LoadPicture, NoPictureForHeadersThatDontFitTheBlock) {
     auto set32 = [](Bytes& b, std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
     };
-    BmpSpec eight;
+    BmpLayout eight;
     eight.bits = 8;
     eight.width = 4;
     eight.height = 4;

@@ -39,11 +39,11 @@ TEST(PictureTool, PackListDecodeRoundTrip) {
     } else {
         GTEST_SKIP() << "sorvane-tpx is not built";
     }
-    BmpSpec a;
+    BmpLayout a;
     a.width = 7;
     a.height = 5;
     a.pixel = [](int x, int y) { return std::uint32_t(x * 0x251300 + y * 0x0731) & 0xFFFFFF; };
-    BmpSpec b;
+    BmpLayout b;
     b.width = 9;
     b.height = 2;
     b.bits = 8;
@@ -61,7 +61,7 @@ TEST(PictureTool, PackListDecodeRoundTrip) {
                            std::to_string(imageB.size()) + "\n");
 
     for (int entry = 0; entry < 2; ++entry) {
-        const BmpSpec& s = entry == 0 ? a : b;
+        const BmpLayout& s = entry == 0 ? a : b;
         ASSERT_EQ(RunTool(std::string("decode ") + archive.Path() + " " + std::to_string(entry) + " " + decoded.Path()), 0);
         HBITMAP bitmap = static_cast<HBITMAP>(
             LoadImageA(nullptr, decoded.Path(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));

@@ -32,8 +32,8 @@ protected:
         device->Release();
         target->Release();
     }
-    void LoadPicture(const BmpSpec& spec) {
-        file = std::make_unique<ScratchFile>(MakeBmp(spec));
+    void LoadPicture(const BmpLayout& layout) {
+        file = std::make_unique<ScratchFile>(MakeBmp(layout));
         sprite.Load(device, file->Path(), 0);
     }
     std::uint32_t Pixel(int x, int y) {
@@ -65,8 +65,8 @@ protected:
     CSprite sprite;
 };
 
-BmpSpec Plain(int w, int h, std::uint32_t rgb) {
-    BmpSpec s;
+BmpLayout Plain(int w, int h, std::uint32_t rgb) {
+    BmpLayout s;
     s.width = w;
     s.height = h;
     s.pixel = [rgb](int, int) { return rgb; };
@@ -100,7 +100,7 @@ TEST_F(SpriteTest, TextureSidesArePowersOfTwoFrom16) {
 }
 
 TEST_F(SpriteTest, PictureFillsTheTopLeftOfABlackTexture) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 20;
     s.height = 3;
     s.pixel = [](int x, int y) { return Exact(std::uint32_t(x * 2049 + y * 77) & 0xFFFF); };
@@ -115,7 +115,7 @@ TEST_F(SpriteTest, PictureFillsTheTopLeftOfABlackTexture) {
 }
 
 TEST_F(SpriteTest, AFramePictureAtTheOriginCoversExactlyTheFrame) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 300;
     s.height = 300;
     s.pixel = [](int x, int y) { return Exact(std::uint32_t(((x & 255) | ((y & 255) << 8)) ^ 0x0821u)); };
@@ -141,7 +141,7 @@ TEST_F(SpriteTest, ScreenQuadCornersAndLevel) {
 
 TEST_F(SpriteTest, ColourKeyIsTheTopLeftTexel) {
     const std::uint32_t key = 0x1234;  // r 2, g 17, b 20
-    BmpSpec s;
+    BmpLayout s;
     s.width = 32;
     s.height = 32;
     s.pixel = [&](int x, int) { return x < 16 ? Exact(key) : 0xFFFFFFu; };
@@ -187,7 +187,7 @@ TEST_F(SpriteTest, WorldQuadThroughTheCameraCoversTheFrameScaledAboutTheCentre) 
     m.diffuse = {1, 1, 1, 1};
     m.ambient = {1, 1, 1, 1};
     device->SetMaterial(&m);
-    BmpSpec s;
+    BmpLayout s;
     s.width = 300;
     s.height = 300;
     s.pixel = [](int x, int y) { return Exact(std::uint32_t(((x & 255) | ((y & 255) << 8)) ^ 0x0821u)); };

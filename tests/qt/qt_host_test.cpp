@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "platform/host/qt/qt_host.h"
@@ -207,6 +208,10 @@ TEST_F(QtHostTest, DialogFromAModelRunsUntilTheProgramEndsIt) {
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Infomation");
         EXPECT_EQ(d->size(), QSize(200, 120));
+        QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QPoint off = d->geometry().center() - screen.center();  // centred on the screen, to a pixel
+        EXPECT_LE(std::abs(off.x()), 1);
+        EXPECT_LE(std::abs(off.y()), 1);
         EXPECT_EQ(d->minimumSize(), d->maximumSize());
         EXPECT_FALSE(d->windowFlags() & Qt::WindowCloseButtonHint);
         QLabel* field = nullptr;

@@ -24,6 +24,18 @@ std::string Cp932(const char* utf8) {
     return out;
 }
 
+// True when the bytes are whole code page 932 characters.
+bool Decodes(const char* cp932) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    std::string in = cp932, out(in.size() * 3 + 4, '\0');
+    char* src = in.data();
+    char* dst = out.data();
+    std::size_t srcLeft = in.size(), dstLeft = out.size();
+    bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != std::size_t(-1) && srcLeft == 0;
+    iconv_close(cd);
+    return ok;
+}
+
 bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
 
@@ -76,6 +88,7 @@ TEST_P(PairTables, HoldTheirShape) {
         }
         longestFirst = std::max(longestFirst, int(std::strlen(p.first)));
         longestSecond = std::max(longestSecond, int(std::strlen(p.second)));
+        EXPECT_TRUE(Decodes(p.first) && Decodes(p.second)) << c.name << " entry " << i;
         bool digitsAllowed = c.table == &kVisionLines && (i == 33 || i == 53);
         std::string singles = SingleBytes(p.first) + SingleBytes(p.second);
         EXPECT_EQ(singles, digitsAllowed ? "666" : "") << c.name << " entry " << i;
@@ -115,6 +128,7 @@ TEST(ScriptTables, AwakeningLinesAreDoubleByteAndTypeable) {
         EXPECT_GE(n, 8) << i;
         EXPECT_LE(n, 30) << i;
         EXPECT_EQ(SingleBytes(t.lines[i]), "") << i;
+        EXPECT_TRUE(Decodes(t.lines[i])) << i;
         // Every 2-byte step the typewriter takes is one whole character.
         for (int k = 0; k < n; k += 2) EXPECT_TRUE(IsLead(static_cast<unsigned char>(t.lines[i][k]))) << i;
         longest = std::max(longest, n);

@@ -84,6 +84,20 @@ TEST_F(Running, VisionTenStandsOneTimeInThreeElseIsPickedAgain) {
     }
 }
 
+TEST_F(Running, AOneLineEntryDrawsOnlyTheUpperLine) {
+    StartRunning();
+    // Vision 3 with pair 0 (one line), then with pair 39 (two lines).
+    for (auto [pair, twoLines] : {std::pair{0, false}, std::pair{39, true}}) {
+        QuietExceptVision();
+        crt::srand(SeedFor({{15, 0}, {11, 3}, {68, pair}}));
+        RunTo(Now() + 52);
+        ASSERT_EQ(scene.visionLineIndex, pair);
+        ASSERT_EQ(scene.visionFade, 1.0f);
+        EXPECT_GT(CountPixels(8, 241, 300, 255, kWhite), 20) << pair;
+        EXPECT_EQ(CountPixels(8, 259, 300, 273, kWhite) > 20, twoLines) << pair;
+    }
+}
+
 TEST_F(Running, TheBackgroundKeepsTheLastVisionsTint) {
     StartRunning();
     auto tintAfter = [&](std::pair<int, int> pick) {

@@ -1,9 +1,11 @@
 // The Qt host's modal boxes and dialogs: nested event loops owned by the window.
 #include <QDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <vector>
 
 #include "platform/host/qt/qt_host.h"
@@ -49,6 +51,11 @@ public:
 private:
     static constexpr int kCancel = 2;
 
+    // Texts arrive as shown; a button would take an ampersand for a mnemonic.
+    static QString ButtonText(const std::string& text) {
+        return QString::fromStdString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+    }
+
     QWidget* Make(const host::DialogControl& c) {
         QString text = QString::fromStdString(c.text);
         QWidget* w = nullptr;
@@ -63,7 +70,7 @@ private:
             case host::DialogControl::Kind::GroupBox: w = new QGroupBox(text, this); break;
             case host::DialogControl::Kind::PushButton:
             case host::DialogControl::Kind::DefaultPushButton: {
-                auto* button = new QPushButton(text, this);
+                auto* button = new QPushButton(ButtonText(c.text), this);
                 bool isDefault = c.kind == host::DialogControl::Kind::DefaultPushButton;
                 button->setDefault(isDefault);
                 button->setAutoDefault(isDefault);
@@ -92,7 +99,7 @@ private:
             if (auto* label = qobject_cast<QLabel*>(w)) {
                 if (label->text() != text) label->setText(text);
             } else if (auto* button = qobject_cast<QPushButton*>(w)) {
-                if (button->text() != text) button->setText(text);
+                if (button->text() != ButtonText(c.text)) button->setText(ButtonText(c.text));
             } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
                 if (group->title() != text) group->setTitle(text);
             }
@@ -129,8 +136,13 @@ host::BoxAnswer QtHost::MessageBox(host::WindowId owner, const std::string& text
 }
 
 void QtHost::RunDialog(host::WindowId owner, host::DialogModel& model) {
-    ModelDialog dialog(model, Owner(*this, owner));
+    QWidget* parent = Owner(*this, owner);
+    ModelDialog dialog(model, parent);
     dialog.setWindowModality(Qt::ApplicationModal);
+    // The program's dialogs are all centred on the screen, not over their owner.
+    HostWindow* w = Window(owner);
+    QScreen* screen = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (screen) dialog.move(screen->availableGeometry().center() - QPoint(model.width / 2, model.height / 2));
     if (model.ended) return;  // ended before it was shown
     dialog.exec();
 }

@@ -13,7 +13,9 @@
 namespace qt {
 
 ClientArea::ClientArea(QtHost& host, host::WindowId id, QWidget* parent) : QWidget(parent), host_(host), id_(id) {
+    // Every pixel is painted here each time: Qt need not clear anything first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
     setMinimumSize(0, 0);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
@@ -22,11 +24,13 @@ void ClientArea::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (frame.isNull()) {
         p.fillRect(rect(), Qt::black);
-        return;
+    } else if (frame.size() == size()) {
+        p.drawImage(QPoint(0, 0), frame);  // one to one: no scaling path
+    } else {
+        // Nearest neighbour: the frame's pixels stay sharp when the window is enlarged.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(rect(), frame);
     }
-    // Nearest neighbour: the frame's pixels stay sharp when the window is enlarged.
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(rect(), frame);
 }
 
 void ClientArea::mousePressEvent(QMouseEvent* e) {
@@ -154,9 +158,12 @@ void HostWindow::Present(const host::Frame& f) {
         return;
     QImage& img = client_->frame;
     if (img.width() != f.width || img.height() != f.height) img = QImage(f.width, f.height, QImage::Format_RGB32);
+    // bits() once: it detaches at most once, where scanLine() would check on every row.
+    std::uint8_t* rows = img.bits();
+    const qsizetype stride = img.bytesPerLine();
     for (int y = 0; y < f.height; ++y) {
         const std::uint32_t* src = f.pixels + std::size_t(y) * std::size_t(f.pitchPixels);
-        auto* dst = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+        auto* dst = reinterpret_cast<std::uint32_t*>(rows + y * stride);
         // The unused byte of X8R8G8B8 may hold anything; Qt's RGB32 wants it opaque.
         for (int x = 0; x < f.width; ++x) dst[x] = src[x] | 0xFF000000u;
     }

@@ -73,7 +73,12 @@ TEST_F(Dialog, Template102IsLaidOutFromTheDialogFont) {
     const host::DialogModel& m = TestHost().Dialogs()[0];
     const res::DialogTemplate* t = res::FindDialog(102);
     ASSERT_NE(t, nullptr);
-    const win32::DialogFont font = win32::ResolveDialogFont(t->faceName, t->pointSize);
+    win32::DialogFont font = win32::ResolveDialogFont(t->faceName, t->pointSize);
+    // One horizontal base unit for the whole layout, at least the font's own.
+    int baseX = font.baseX;
+    while (win32::DialogUnitsToPixelsX(199, baseX) < m.width) ++baseX;
+    EXPECT_EQ(win32::DialogUnitsToPixelsX(199, baseX), m.width);
+    font.baseX = baseX;
     EXPECT_EQ(m.title, "Infomation");
     EXPECT_EQ(m.fontFamily, "IPAPGothic");
     EXPECT_EQ(m.fontPixelSize, 12);
@@ -114,6 +119,26 @@ TEST_F(Dialog, Template102IsLaidOutFromTheDialogFont) {
     for (std::size_t i = 0; i < 36; ++i) EXPECT_EQ(m.controls[i].id, ids[i]) << i;
     EXPECT_EQ(t->style & (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER),
               WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER);  // no system menu, so no close box
+}
+
+TEST_F(Dialog, EveryLabelKeepsItsWholeText) {
+    Run([](host::DialogModel& model) { model.onCommand(IDOK); });
+    ASSERT_EQ(TestHost().Dialogs().size(), 1u);
+    const host::DialogModel& m = TestHost().Dialogs()[0];
+    const res::DialogTemplate* t = res::FindDialog(102);
+    const win32::DialogFont font = win32::ResolveDialogFont(t->faceName, t->pointSize);
+    int labels = 0;
+    for (const host::DialogControl& c : m.controls) {
+        if (c.kind != host::DialogControl::Kind::Label) continue;
+        ++labels;
+        const int width = win32::DialogTextWidth(font, c.text);
+        EXPECT_GT(width, 0) << c.text;
+        EXPECT_LE(width, c.width) << c.text;
+    }
+    EXPECT_EQ(labels, 16);
+    // "Now Display Mode :" at 12 pixels is wider than 59 units of the face's own average.
+    EXPECT_GT(win32::DialogTextWidth(font, "Now Display Mode :"), win32::DialogUnitsToPixelsX(59, font.baseX));
+    EXPECT_EQ(win32::FittingBaseX(font, {{"Now Display Mode :", 0}}), font.baseX);  // no width, no demand
 }
 
 TEST_F(Dialog, InitialisesBeforeTheHostRunsItAndPressesArriveAsCommands) {

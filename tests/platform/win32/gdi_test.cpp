@@ -65,7 +65,7 @@ TEST(Gdi, DibSectionDescribesItself) {
 
 TEST(Gdi, SetDIBitsCopiesBottomUpRowsThroughTheirColourTables) {
     for (int bits : {1, 4, 8, 24}) {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 11;
         s.height = 4;
         s.bits = bits;
@@ -93,7 +93,7 @@ TEST(Gdi, SetDIBitsCopiesBottomUpRowsThroughTheirColourTables) {
 }
 
 TEST(Gdi, BitBltConvertsToTheDestinationAndClips) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 6;
     s.height = 4;
     s.pixel = [](int x, int y) { return std::uint32_t(0xFF00FF - x * 0x0F0000 + y * 0x000F07); };
@@ -129,7 +129,7 @@ TEST(Gdi, BitBltConvertsToTheDestinationAndClips) {
 }
 
 TEST(Gdi, LoadImageReadsOnlyWellFormedBmpFiles) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3;
     s.height = 2;
     s.bits = 8;

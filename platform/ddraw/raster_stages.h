@@ -1,0 +1,35 @@
+// The colour, alpha and blend stages of the rasteriser: per-triangle constants and the
+// span loops that apply them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ddraw/raster.h"
+
+namespace raster::detail {
+
+// Spans are processed in chunks of at most this many pixels.
+constexpr int kChunk = 512;
+
+// Per-triangle constants of the colour, alpha and blend stages.
+struct Stages {
+    std::uint16_t mul[4];  // per channel b, g, r, a: result = (texel * mul + add) / 255
+    std::uint16_t add[4];
+    bool identity = false;  // the stage leaves the texel unchanged
+    bool opaque = false;    // every texel has alpha 255, so the stage's alpha is constant
+    std::uint16_t opaqueAlpha = 255;
+    enum class Blend { Off, Over, Add, General } blend = Blend::Off;
+    Factor source = Factor::One, destination = Factor::Zero;
+};
+
+Stages MakeStages(const Shading& shading);
+
+// n pixels of src through the stages onto dst. keep, when not null, holds 0 for texels
+// not drawn; with alphaMarksKey a texel whose top byte is 0 is not drawn.
+void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
+               std::uint32_t* dst, int n);
+
+// kChunk opaque white texels, the texture of an untextured draw.
+const std::uint32_t* WhiteTexels();
+
+}  // namespace raster::detail
