@@ -29,6 +29,10 @@ Stages MakeStages(const Shading& shading);
 void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
                std::uint32_t* dst, int n);
 
+// Whether the span loops may use 256-bit vectors where the processor has them (they do
+// by default); true when they will. The pixels are the same either way.
+bool AllowWideVectors(bool allowed);
+
 // kChunk opaque white texels, the texture of an untextured draw.
 const std::uint32_t* WhiteTexels();
 
