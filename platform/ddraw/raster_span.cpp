@@ -154,17 +154,12 @@ void ShadeSpanT(const Stages& st, const std::uint32_t* src, const std::uint32_t*
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), p.Run(s, k, d));
     }
-    if (i < n) {
-        std::uint32_t s4[4] = {}, k4[4] = {}, d4[4] = {};
-        int rest = n - i;
-        std::memcpy(s4, src + i, 4 * rest);
-        if (K == KeyMode::Mask) std::memcpy(k4, keep + i, 4 * rest);
-        std::memcpy(d4, dst + i, 4 * rest);
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
-        __m128i k = K == KeyMode::Mask ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(k4)) : all;
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), p.Run(s, k, d));
-        std::memcpy(dst + i, d4, 4 * rest);
+    // The last pixels one at a time, in the low lane.
+    for (; i < n; ++i) {
+        __m128i s = _mm_cvtsi32_si128(int(src[i]));
+        __m128i k = K == KeyMode::Mask ? _mm_cvtsi32_si128(int(keep[i])) : all;
+        __m128i d = _mm_cvtsi32_si128(int(dst[i]));
+        dst[i] = std::uint32_t(_mm_cvtsi128_si32(p.Run(s, k, d)));
     }
 }
 
