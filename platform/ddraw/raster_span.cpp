@@ -163,8 +163,6 @@ void ShadeSpanT(const Stages& st, const std::uint32_t* src, const std::uint32_t*
     }
 }
 
-using SpanFunction = void (*)(const Stages&, const std::uint32_t*, const std::uint32_t*, std::uint32_t*, int);
-
 template <Stages::Blend B, bool Identity>
 SpanFunction PickKey(KeyMode k) {
     switch (k) {
@@ -180,7 +178,7 @@ SpanFunction PickIdentity(bool identity, KeyMode k) {
     return identity ? PickKey<B, true>(k) : PickKey<B, false>(k);
 }
 
-SpanFunction PickSpan(const Stages& st, KeyMode k) {
+SpanFunction PickNarrow(const Stages& st, KeyMode k) {
     switch (st.blend) {
     case Stages::Blend::Off: return PickIdentity<Stages::Blend::Off>(st.identity, k);
     case Stages::Blend::Add: return PickIdentity<Stages::Blend::Add>(st.identity, k);
@@ -195,14 +193,14 @@ SpanFunction PickSpan(const Stages& st, KeyMode k) {
 #define RASTER_AVX2 __attribute__((target("avx2")))
 
 // The same stages eight pixels at a time, for the unkeyed combinations the frames use
-// most; each returns how many leading pixels it did, the rest being left to the four-wide
-// loops. The arithmetic is lane for lane that of Pipeline, so the pixels are the same.
+// most. The arithmetic is lane for lane that of Pipeline, so the pixels are the same.
 RASTER_AVX2 inline __m256i Div255x8(__m256i x) {
     return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 template <Stages::Blend B, bool Identity>
-RASTER_AVX2 int ShadeSpanAvx2(const Stages& st, const std::uint32_t* src, std::uint32_t* dst, int n) {
+RASTER_AVX2 void ShadeSpanAvx2(const Stages& st, const std::uint32_t* src, const std::uint32_t*, std::uint32_t* dst,
+                               int n) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i mul = _mm256_set_epi16(
         short(st.mul[3]), short(st.mul[2]), short(st.mul[1]), short(st.mul[0]), short(st.mul[3]), short(st.mul[2]),
@@ -239,17 +237,22 @@ RASTER_AVX2 int ShadeSpanAvx2(const Stages& st, const std::uint32_t* src, std::u
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
     }
-    return i;
+    if (i < n) {
+        const Pipeline<B, Identity, KeyMode::None> p(st);
+        const __m128i all = _mm_set1_epi32(-1);
+        for (; i < n; ++i) {
+            __m128i s = _mm_cvtsi32_si128(int(src[i])), d = _mm_cvtsi32_si128(int(dst[i]));
+            dst[i] = std::uint32_t(_mm_cvtsi128_si32(p.Run(s, all, d)));
+        }
+    }
 }
-
-using WideFunction = int (*)(const Stages&, const std::uint32_t*, std::uint32_t*, int);
 
 bool wideAllowed = true;
 const bool wideAvailable = __builtin_cpu_supports("avx2");
 
 // The eight-wide loop for the stages, or null where there is none (keys, texture alpha,
 // the general blend, and plain copies, which are memcpy already).
-WideFunction PickWide(const Stages& st) {
+SpanFunction PickWide(const Stages& st) {
     if (!wideAllowed || !wideAvailable) return nullptr;
     switch (st.blend) {
     case Stages::Blend::Off: return st.identity ? nullptr : ShadeSpanAvx2<Stages::Blend::Off, false>;
@@ -265,19 +268,13 @@ WideFunction PickWide(const Stages& st) {
 
 #endif
 
-void ShadeSpanImpl(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
-               std::uint32_t* dst, int n) {
-    KeyMode k = alphaMarksKey ? KeyMode::Alpha : (keep ? KeyMode::Mask : KeyMode::None);
+SpanFunction PickSpanFor(const Stages& st, bool alphaMarksKey, bool masked) {
+    KeyMode k = alphaMarksKey ? KeyMode::Alpha : (masked ? KeyMode::Mask : KeyMode::None);
 #if defined(RASTER_WIDE)
-    if (k == KeyMode::None && n >= 8) {
-        if (WideFunction wide = PickWide(st)) {
-            int done = wide(st, src, dst, n);
-            src += done, dst += done, n -= done;
-            if (n == 0) return;
-        }
-    }
+    if (k == KeyMode::None)
+        if (SpanFunction wide = PickWide(st)) return wide;
 #endif
-    PickSpan(st, k)(st, src, keep, dst, n);
+    return PickNarrow(st, k);
 }
 
 #else
@@ -297,8 +294,9 @@ inline std::uint32_t FactorOf(Factor f, std::uint32_t a) {
     return 0;
 }
 
-void ShadeSpanImpl(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
-               std::uint32_t* dst, int n) {
+template <bool AlphaMarksKey>
+void ShadeSpanPlain(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, std::uint32_t* dst, int n) {
+    const bool alphaMarksKey = AlphaMarksKey;
     for (int i = 0; i < n; ++i) {
         std::uint32_t s = src[i];
         if (alphaMarksKey) {
@@ -330,13 +328,21 @@ void ShadeSpanImpl(const Stages& st, const std::uint32_t* src, const std::uint32
     }
 }
 
+SpanFunction PickSpanFor(const Stages&, bool alphaMarksKey, bool) {
+    return alphaMarksKey ? ShadeSpanPlain<true> : ShadeSpanPlain<false>;
+}
+
 #endif
 
 }  // namespace
 
+SpanFunction PickSpan(const Stages& st, bool alphaMarksKey, bool masked) {
+    return PickSpanFor(st, alphaMarksKey, masked);
+}
+
 void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
                std::uint32_t* dst, int n) {
-    ShadeSpanImpl(st, src, keep, alphaMarksKey, dst, n);
+    PickSpanFor(st, alphaMarksKey, keep != nullptr)(st, src, keep, dst, n);
 }
 
 bool AllowWideVectors(bool allowed) {
