@@ -146,6 +146,7 @@ void LoadAllMemcpy(benchmark::State& state) {
 
 struct Frame {
     CSprite background, figure, overlay;
+    int fadeStep = 0;
     Frame(World& w) {
         background.Load(w.device, w.archivePath.c_str(), 3);
         figure.Load(w.device, w.archivePath.c_str(), 2);
@@ -175,11 +176,12 @@ struct Frame {
             d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
             figure.Draw(d, 15, 32, 1, 1, 1.0f);
         }
-        if (part < 0 || part == 3) {
+        if (part < 0 || part == 3 || part == 4) {
             d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
             d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
             d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-            overlay.Draw(d, 0, 0, 1, 1, 0.5f);
+            // Part 4 is the overlay in the middle of a fade: a new level each time.
+            overlay.Draw(d, 0, 0, 1, 1, part == 4 ? 0.25f + 0.5f * float(++fadeStep % 64) / 64 : 0.5f);
         }
         d->EndScene();
     }
@@ -206,7 +208,8 @@ void WorstFrame(benchmark::State& state) {
 }
 
 // One part of the worst frame alone, drawn again and again (0 the background, 1 the four
-// glows, 2 the figure, 3 the faded overlay), with the pixels it draws.
+// glows, 2 the figure, 3 the faded overlay, 4 the overlay at a new level each time), with
+// the pixels it draws.
 void FramePart(benchmark::State& state) {
     World& w = TheWorld();
     Frame frame(w);
@@ -217,9 +220,9 @@ void FramePart(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     const long long full = 300 * 300, fig = (FramePixels() - 2 * full) / 5;
-    const char* names[4] = {"background", "glows", "figure", "overlay"};
+    const char* names[5] = {"background", "glows", "figure", "overlay", "overlay fading"};
     state.SetLabel(names[part]);
-    state.counters["pixels"] = double(part == 0 || part == 3 ? full : part == 1 ? 4 * fig : fig);
+    state.counters["pixels"] = double(part == 0 || part >= 3 ? full : part == 1 ? 4 * fig : fig);
 }
 
 void WorstFrameMemcpy(benchmark::State& state) {
@@ -239,7 +242,7 @@ BENCHMARK(LoadAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAllMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(WorstFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WorstFrameMemcpy)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FramePart)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FramePart)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // Keeps each benchmark's time per iteration, to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -210,12 +210,22 @@ RASTER_AVX2 void ShadeSpanAvx2(const Stages& st, const std::uint32_t* src, const
                                          short(st.add[3]), 0, 0, 0);
     const __m256i alpha = _mm256_set1_epi16(short(st.opaqueAlpha));
     const __m256i inverse = _mm256_set1_epi16(short(255 - st.opaqueAlpha));
+    const Pipeline<B, Identity, KeyMode::None> p(st);
+    const __m128i all = _mm_set1_epi32(-1);
+    auto one = [&](int i) RASTER_AVX2 {
+        __m128i s = _mm_cvtsi32_si128(int(src[i])), d = _mm_cvtsi32_si128(int(dst[i]));
+        dst[i] = std::uint32_t(_mm_cvtsi128_si32(p.Run(s, all, d)));
+    };
+    // Single pixels up to a 32-byte boundary of dst, so that no store straddles two lines.
+    int head = int(((32 - (reinterpret_cast<std::uintptr_t>(dst) & 31)) & 31) / 4);
+    if (head > n) head = n;
     int i = 0;
+    for (; i < head; ++i) one(i);
     for (; i + 8 <= n; i += 8) {
         __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
         __m256i out;
         if (Identity && B == Stages::Blend::Add) {
-            out = _mm256_adds_epu8(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)));
+            out = _mm256_adds_epu8(s, _mm256_load_si256(reinterpret_cast<const __m256i*>(dst + i)));
         } else {
             __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
             if (!Identity) {
@@ -235,16 +245,9 @@ RASTER_AVX2 void ShadeSpanAvx2(const Stages& st, const std::uint32_t* src, const
                 out = _mm256_packus_epi16(lo, hi);
             }
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), out);
     }
-    if (i < n) {
-        const Pipeline<B, Identity, KeyMode::None> p(st);
-        const __m128i all = _mm_set1_epi32(-1);
-        for (; i < n; ++i) {
-            __m128i s = _mm_cvtsi32_si128(int(src[i])), d = _mm_cvtsi32_si128(int(dst[i]));
-            dst[i] = std::uint32_t(_mm_cvtsi128_si32(p.Run(s, all, d)));
-        }
-    }
+    for (; i < n; ++i) one(i);
 }
 
 bool wideAllowed = true;

@@ -95,12 +95,16 @@ TEST(RasterSpan, EveryCombinationFollowsTheRulesWithAndWithoutWideLoops) {
                                     keep[i] = drawn[i] ? 0xFFFFFFFFu : 0u;
                                 }
                                 const raster::detail::Stages st = raster::detail::MakeStages(sh);
+                                // The target starts at every offset from a 32-byte boundary in turn.
+                                const int offset = (n + int(diffuse)) & 7;
                                 std::vector<std::uint32_t> results[2];
                                 for (int wide = 0; wide < 2; ++wide) {
                                     raster::detail::AllowWideVectors(wide == 1);
-                                    results[wide] = dst;
+                                    alignas(32) static std::uint32_t row[8 + 300];
+                                    std::copy(dst.begin(), dst.end(), row + offset);
                                     raster::detail::ShadeSpan(st, src.data(), keyMode == 2 ? keep.data() : nullptr,
-                                                              keyMode == 1, results[wide].data(), n);
+                                                              keyMode == 1, row + offset, n);
+                                    results[wide].assign(row + offset, row + offset + n);
                                 }
                                 raster::detail::AllowWideVectors(true);
                                 for (int i = 0; i < n; ++i) {
