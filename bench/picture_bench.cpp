@@ -146,6 +146,7 @@ void LoadAllMemcpy(benchmark::State& state) {
 
 struct Frame {
     CSprite background, figure, overlay;
+    int fadeStep = 0;
     Frame(World& w) {
         background.Load(w.device, w.archivePath.c_str(), 3);
         figure.Load(w.device, w.archivePath.c_str(), 2);
@@ -157,21 +158,31 @@ struct Frame {
         figure.Release();
         overlay.Release();
     }
-    void Draw(IDirect3DDevice7* d) {
+    // The frame's four parts in order; all of them when part is -1.
+    void Draw(IDirect3DDevice7* d, int part = -1) {
         const float bob[4] = {0.4f, 2.6f, -4.2f, 6.8f};
         d->BeginScene();
-        d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-        background.DrawInWorld(d, {0, 0, 0}, {0, 0, 0}, {1, 1, 1});
-        d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-        d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-        d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-        for (int i = 0; i < 4; ++i) figure.Draw(d, 15 + bob[i], 32 + 2.0f * i, 1, 1, 0.5f);
-        d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-        figure.Draw(d, 15, 32, 1, 1, 1.0f);
-        d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-        d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-        d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        overlay.Draw(d, 0, 0, 1, 1, 0.5f);
+        if (part < 0 || part == 0) {
+            d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+            background.DrawInWorld(d, {0, 0, 0}, {0, 0, 0}, {1, 1, 1});
+        }
+        if (part < 0 || part == 1) {
+            d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+            d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+            d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+            for (int i = 0; i < 4; ++i) figure.Draw(d, 15 + bob[i], 32 + 2.0f * i, 1, 1, 0.5f);
+        }
+        if (part < 0 || part == 2) {
+            d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+            figure.Draw(d, 15, 32, 1, 1, 1.0f);
+        }
+        if (part < 0 || part == 3 || part == 4) {
+            d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+            d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+            d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+            // Part 4 is the overlay in the middle of a fade: a new level each time.
+            overlay.Draw(d, 0, 0, 1, 1, part == 4 ? 0.25f + 0.5f * float(++fadeStep % 64) / 64 : 0.5f);
+        }
         d->EndScene();
     }
 };
@@ -196,6 +207,24 @@ void WorstFrame(benchmark::State& state) {
     state.counters["pixels"] = double(FramePixels());
 }
 
+// One part of the worst frame alone, drawn again and again (0 the background, 1 the four
+// glows, 2 the figure, 3 the faded overlay, 4 the overlay at a new level each time), with
+// the pixels it draws.
+void FramePart(benchmark::State& state) {
+    World& w = TheWorld();
+    Frame frame(w);
+    frame.Draw(w.device);
+    const int part = int(state.range(0));
+    for (auto _ : state) {
+        frame.Draw(w.device, part);
+        benchmark::ClobberMemory();
+    }
+    const long long full = 300 * 300, fig = (FramePixels() - 2 * full) / 5;
+    const char* names[5] = {"background", "glows", "figure", "overlay", "overlay fading"};
+    state.SetLabel(names[part]);
+    state.counters["pixels"] = double(part == 0 || part >= 3 ? full : part == 1 ? 4 * fig : fig);
+}
+
 void WorstFrameMemcpy(benchmark::State& state) {
     // Each quad's pixels copied from a picture-sized source into the 300 by 300 target.
     std::vector<std::uint32_t> from(300 * 300, 7), to(300 * 300);
@@ -213,6 +242,7 @@ BENCHMARK(LoadAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAllMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(WorstFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WorstFrameMemcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FramePart)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // Keeps each benchmark's time per iteration, to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {

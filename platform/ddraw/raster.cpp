@@ -12,7 +12,9 @@ namespace raster {
 
 using detail::kChunk;
 using detail::MakeStages;
+using detail::PickSpan;
 using detail::ShadeSpan;
+using detail::SpanFunction;
 using detail::Stages;
 using detail::WhiteTexels;
 
@@ -138,6 +140,8 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
     Stages st = MakeStages(sh);
     const Texture* tex = sh.texture;
     bool haveTexture = tex && tex->texels && tex->width > 0 && tex->height > 0;
+    const SpanFunction plain = PickSpan(st, false, false);
+    const SpanFunction keyed = haveTexture ? PickSpan(st, tex->alphaMarksKey, tex->keep != nullptr) : plain;
 
     bool perspective = !(a->rhw == b->rhw && b->rhw == c->rhw);
     Plane pu, pv, pw;
@@ -165,7 +169,7 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
         if (from <= to && std::fabs(u0) < double(1 << 24) && std::fabs(u1) < double(1 << 24)) {
             columnsFrom = from;
             columns.resize(std::size_t(to - from + 1));
-            for (int x = from; x <= to; ++x) columns[std::size_t(x - from)] = ClampIndex(std::floor(pu.At(x, 0) + kTexelBias), tex->width);
+            for (int x = from; x <= to; ++x) columns[std::size_t(x - from)] = ClampIndex(pu.At(x, 0) + kTexelBias, tex->width);
         }
     }
     std::uint32_t texels[kChunk];
@@ -175,8 +179,7 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
         if (!Span(s, y, target.width, x0, x1)) continue;
         std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
         if (!haveTexture) {
-            for (int x = x0; x <= x1; x += kChunk)
-                ShadeSpan(st, WhiteTexels(), nullptr, false, row + x, std::min(kChunk, x1 - x + 1));
+            for (int x = x0; x <= x1; x += kChunk) plain(st, WhiteTexels(), nullptr, row + x, std::min(kChunk, x1 - x + 1));
             continue;
         }
         const int W = tex->width, H = tex->height;
@@ -197,8 +200,7 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
                     txLast - txFirst == n && tyFirst == tyLast && txFirst >= 0 && txLast < W && tyFirst >= 0 &&
                     tyFirst < H) {
                     std::size_t at = std::size_t(tyFirst) * W + std::size_t(txFirst);
-                    ShadeSpan(st, tex->texels + at, tex->keep ? tex->keep + at : nullptr, tex->alphaMarksKey, row + x0,
-                              n + 1);
+                    keyed(st, tex->texels + at, tex->keep ? tex->keep + at : nullptr, row + x0, n + 1);
                     continue;
                 }
                 if (!columns.empty()) {
@@ -211,7 +213,7 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
                         for (int i = 0; i < count; ++i) texels[i] = trow[col[i]];
                         if (krow)
                             for (int i = 0; i < count; ++i) keeps[i] = krow[col[i]];
-                        ShadeSpan(st, texels, krow ? keeps : nullptr, tex->alphaMarksKey, row + x, count);
+                        keyed(st, texels, krow ? keeps : nullptr, row + x, count);
                     }
                     continue;
                 }
@@ -233,7 +235,7 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
                             if (tex->keep) keeps[i] = tex->keep[at];
                         }
                     }
-                    ShadeSpan(st, texels, tex->keep ? keeps : nullptr, tex->alphaMarksKey, row + x, count);
+                    keyed(st, texels, tex->keep ? keeps : nullptr, row + x, count);
                 }
                 continue;
             }
@@ -250,11 +252,11 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
                     u = pu.At(px, y) + kTexelBias;
                     v = pv.At(px, y) + kTexelBias;
                 }
-                std::size_t at = std::size_t(ClampIndex(std::floor(v), H)) * W + ClampIndex(std::floor(u), W);
+                std::size_t at = std::size_t(ClampIndex(v, H)) * W + ClampIndex(u, W);
                 texels[i] = tex->texels[at];
                 if (tex->keep) keeps[i] = tex->keep[at];
             }
-            ShadeSpan(st, texels, tex->keep ? keeps : nullptr, tex->alphaMarksKey, row + x, count);
+            keyed(st, texels, tex->keep ? keeps : nullptr, row + x, count);
         }
     }
 }
@@ -283,10 +285,10 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
     Stages st = MakeStages(sh);
     const Texture* tex = sh.texture;
     if (!tex || !tex->texels || tex->width <= 0 || tex->height <= 0) {
+        const SpanFunction plain = PickSpan(st, false, false);
         for (int y = y0; y <= y1; ++y) {
             std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
-            for (int x = x0; x <= x1; x += kChunk)
-                ShadeSpan(st, WhiteTexels(), nullptr, false, row + x, std::min(kChunk, x1 - x + 1));
+            for (int x = x0; x <= x1; x += kChunk) plain(st, WhiteTexels(), nullptr, row + x, std::min(kChunk, x1 - x + 1));
         }
         return true;
     }
@@ -350,19 +352,21 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
         }
         if (int(segments.size() / 2) * 16 > n) segments.clear();
     }
+    const SpanFunction plain = PickSpan(st, false, false);
+    const SpanFunction keyed = PickSpan(st, tex->alphaMarksKey, tex->keep != nullptr);
     std::uint32_t texels[kChunk];
     std::uint32_t keeps[kChunk];
     for (int y = y0; y <= y1; ++y) {
         std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
-        int ty = ClampIndex(std::floor(double(v[0].v) * H + (y - double(v[0].y)) * dVdy + kTexelBias), H);
+        int ty = ClampIndex(double(v[0].v) * H + (y - double(v[0].y)) * dVdy + kTexelBias, H);
         const std::uint32_t* trow = texelBase + std::size_t(ty) * W;
         const std::uint32_t* krow = tex->keep ? tex->keep + std::size_t(ty) * W : nullptr;
         if (!segments.empty()) {
             for (std::size_t g = 0; g < segments.size(); g += 2) {
                 int at = segments[g], count = segments[g + 1], c0 = columns[std::size_t(at)];
                 for (int x = 0; x < count; x += kChunk)
-                    ShadeSpan(st, trow + c0 + x, krow ? krow + c0 + x : nullptr, tex->alphaMarksKey, row + x0 + at + x,
-                              std::min(kChunk, count - x));
+                    keyed(st, trow + c0 + x, krow ? krow + c0 + x : nullptr, row + x0 + at + x,
+                          std::min(kChunk, count - x));
             }
             continue;
         }
@@ -373,12 +377,12 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
                 int a = std::max<int>(first, tex->runs[2 * r]);
                 int b = std::min<int>(last, tex->runs[2 * r] + tex->runs[2 * r + 1] - 1);
                 if (a > b) continue;
-                ShadeSpan(st, trow + a, nullptr, false, row + x0 + (a - first), b - a + 1);
+                plain(st, trow + a, nullptr, row + x0 + (a - first), b - a + 1);
             }
             continue;
         }
         if (direct) {
-            ShadeSpan(st, trow + columns[0], krow ? krow + columns[0] : nullptr, tex->alphaMarksKey, row + x0, n);
+            keyed(st, trow + columns[0], krow ? krow + columns[0] : nullptr, row + x0, n);
             continue;
         }
         for (int x = 0; x < n; x += kChunk) {
@@ -387,7 +391,7 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
             for (int i = 0; i < count; ++i) texels[i] = trow[col[i]];
             if (krow)
                 for (int i = 0; i < count; ++i) keeps[i] = krow[col[i]];
-            ShadeSpan(st, texels, krow ? keeps : nullptr, tex->alphaMarksKey, row + x0 + x, count);
+            keyed(st, texels, krow ? keeps : nullptr, row + x0 + x, count);
         }
     }
     return true;

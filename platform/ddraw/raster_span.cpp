@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/ddraw/raster_stages.h"
 
@@ -151,21 +154,14 @@ void ShadeSpanT(const Stages& st, const std::uint32_t* src, const std::uint32_t*
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), p.Run(s, k, d));
     }
-    if (i < n) {
-        std::uint32_t s4[4] = {}, k4[4] = {}, d4[4] = {};
-        int rest = n - i;
-        std::memcpy(s4, src + i, 4 * rest);
-        if (K == KeyMode::Mask) std::memcpy(k4, keep + i, 4 * rest);
-        std::memcpy(d4, dst + i, 4 * rest);
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
-        __m128i k = K == KeyMode::Mask ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(k4)) : all;
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), p.Run(s, k, d));
-        std::memcpy(dst + i, d4, 4 * rest);
+    // The last pixels one at a time, in the low lane.
+    for (; i < n; ++i) {
+        __m128i s = _mm_cvtsi32_si128(int(src[i]));
+        __m128i k = K == KeyMode::Mask ? _mm_cvtsi32_si128(int(keep[i])) : all;
+        __m128i d = _mm_cvtsi32_si128(int(dst[i]));
+        dst[i] = std::uint32_t(_mm_cvtsi128_si32(p.Run(s, k, d)));
     }
 }
-
-using SpanFunction = void (*)(const Stages&, const std::uint32_t*, const std::uint32_t*, std::uint32_t*, int);
 
 template <Stages::Blend B, bool Identity>
 SpanFunction PickKey(KeyMode k) {
@@ -182,7 +178,7 @@ SpanFunction PickIdentity(bool identity, KeyMode k) {
     return identity ? PickKey<B, true>(k) : PickKey<B, false>(k);
 }
 
-SpanFunction PickSpan(const Stages& st, KeyMode k) {
+SpanFunction PickNarrow(const Stages& st, KeyMode k) {
     switch (st.blend) {
     case Stages::Blend::Off: return PickIdentity<Stages::Blend::Off>(st.identity, k);
     case Stages::Blend::Add: return PickIdentity<Stages::Blend::Add>(st.identity, k);
@@ -192,10 +188,96 @@ SpanFunction PickSpan(const Stages& st, KeyMode k) {
     return nullptr;
 }
 
-void ShadeSpanImpl(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
-               std::uint32_t* dst, int n) {
-    KeyMode k = alphaMarksKey ? KeyMode::Alpha : (keep ? KeyMode::Mask : KeyMode::None);
-    PickSpan(st, k)(st, src, keep, dst, n);
+#if defined(__x86_64__)
+#define RASTER_WIDE 1
+#define RASTER_AVX2 __attribute__((target("avx2")))
+
+// The same stages eight pixels at a time, for the unkeyed combinations the frames use
+// most. The arithmetic is lane for lane that of Pipeline, so the pixels are the same.
+RASTER_AVX2 inline __m256i Div255x8(__m256i x) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+template <Stages::Blend B, bool Identity>
+RASTER_AVX2 void ShadeSpanAvx2(const Stages& st, const std::uint32_t* src, const std::uint32_t*, std::uint32_t* dst,
+                               int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mul = _mm256_set_epi16(
+        short(st.mul[3]), short(st.mul[2]), short(st.mul[1]), short(st.mul[0]), short(st.mul[3]), short(st.mul[2]),
+        short(st.mul[1]), short(st.mul[0]), short(st.mul[3]), short(st.mul[2]), short(st.mul[1]), short(st.mul[0]),
+        short(st.mul[3]), short(st.mul[2]), short(st.mul[1]), short(st.mul[0]));
+    const __m256i add = _mm256_set_epi16(short(st.add[3]), 0, 0, 0, short(st.add[3]), 0, 0, 0, short(st.add[3]), 0, 0, 0,
+                                         short(st.add[3]), 0, 0, 0);
+    const __m256i alpha = _mm256_set1_epi16(short(st.opaqueAlpha));
+    const __m256i inverse = _mm256_set1_epi16(short(255 - st.opaqueAlpha));
+    const Pipeline<B, Identity, KeyMode::None> p(st);
+    const __m128i all = _mm_set1_epi32(-1);
+    auto one = [&](int i) RASTER_AVX2 {
+        __m128i s = _mm_cvtsi32_si128(int(src[i])), d = _mm_cvtsi32_si128(int(dst[i]));
+        dst[i] = std::uint32_t(_mm_cvtsi128_si32(p.Run(s, all, d)));
+    };
+    // Single pixels up to a 32-byte boundary of dst, so that no store straddles two lines.
+    int head = int(((32 - (reinterpret_cast<std::uintptr_t>(dst) & 31)) & 31) / 4);
+    if (head > n) head = n;
+    int i = 0;
+    for (; i < head; ++i) one(i);
+    for (; i + 8 <= n; i += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        __m256i out;
+        if (Identity && B == Stages::Blend::Add) {
+            out = _mm256_adds_epu8(s, _mm256_load_si256(reinterpret_cast<const __m256i*>(dst + i)));
+        } else {
+            __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+            if (!Identity) {
+                slo = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(slo, mul), add));
+                shi = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(shi, mul), add));
+            }
+            if (B == Stages::Blend::Off) {
+                out = _mm256_packus_epi16(slo, shi);
+            } else if (B == Stages::Blend::Add) {
+                out = _mm256_adds_epu8(_mm256_packus_epi16(slo, shi),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)));
+            } else {
+                __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+                __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+                __m256i lo = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(slo, alpha), _mm256_mullo_epi16(dlo, inverse)));
+                __m256i hi = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(shi, alpha), _mm256_mullo_epi16(dhi, inverse)));
+                out = _mm256_packus_epi16(lo, hi);
+            }
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), out);
+    }
+    for (; i < n; ++i) one(i);
+}
+
+bool wideAllowed = true;
+const bool wideAvailable = __builtin_cpu_supports("avx2");
+
+// The eight-wide loop for the stages, or null where there is none (keys, texture alpha,
+// the general blend, and plain copies, which are memcpy already).
+SpanFunction PickWide(const Stages& st) {
+    if (!wideAllowed || !wideAvailable) return nullptr;
+    switch (st.blend) {
+    case Stages::Blend::Off: return st.identity ? nullptr : ShadeSpanAvx2<Stages::Blend::Off, false>;
+    case Stages::Blend::Add:
+        return st.identity ? ShadeSpanAvx2<Stages::Blend::Add, true> : ShadeSpanAvx2<Stages::Blend::Add, false>;
+    case Stages::Blend::Over:
+        if (!st.opaque) return nullptr;
+        return st.identity ? ShadeSpanAvx2<Stages::Blend::Over, true> : ShadeSpanAvx2<Stages::Blend::Over, false>;
+    case Stages::Blend::General: return nullptr;
+    }
+    return nullptr;
+}
+
+#endif
+
+SpanFunction PickSpanFor(const Stages& st, bool alphaMarksKey, bool masked) {
+    KeyMode k = alphaMarksKey ? KeyMode::Alpha : (masked ? KeyMode::Mask : KeyMode::None);
+#if defined(RASTER_WIDE)
+    if (k == KeyMode::None)
+        if (SpanFunction wide = PickWide(st)) return wide;
+#endif
+    return PickNarrow(st, k);
 }
 
 #else
@@ -215,8 +297,9 @@ inline std::uint32_t FactorOf(Factor f, std::uint32_t a) {
     return 0;
 }
 
-void ShadeSpanImpl(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
-               std::uint32_t* dst, int n) {
+template <bool AlphaMarksKey>
+void ShadeSpanPlain(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, std::uint32_t* dst, int n) {
+    const bool alphaMarksKey = AlphaMarksKey;
     for (int i = 0; i < n; ++i) {
         std::uint32_t s = src[i];
         if (alphaMarksKey) {
@@ -248,13 +331,31 @@ void ShadeSpanImpl(const Stages& st, const std::uint32_t* src, const std::uint32
     }
 }
 
+SpanFunction PickSpanFor(const Stages&, bool alphaMarksKey, bool) {
+    return alphaMarksKey ? ShadeSpanPlain<true> : ShadeSpanPlain<false>;
+}
+
 #endif
 
 }  // namespace
 
+SpanFunction PickSpan(const Stages& st, bool alphaMarksKey, bool masked) {
+    return PickSpanFor(st, alphaMarksKey, masked);
+}
+
 void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
                std::uint32_t* dst, int n) {
-    ShadeSpanImpl(st, src, keep, alphaMarksKey, dst, n);
+    PickSpanFor(st, alphaMarksKey, keep != nullptr)(st, src, keep, dst, n);
+}
+
+bool AllowWideVectors(bool allowed) {
+#if defined(RASTER_WIDE)
+    wideAllowed = allowed;
+    return allowed && wideAvailable;
+#else
+    (void)allowed;
+    return false;
+#endif
 }
 
 const std::uint32_t* WhiteTexels() {

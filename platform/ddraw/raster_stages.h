@@ -24,10 +24,22 @@ struct Stages {
 
 Stages MakeStages(const Shading& shading);
 
+// A span loop for the stages: n pixels of src onto dst, keep read only by a loop picked
+// with masked set.
+using SpanFunction = void (*)(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, std::uint32_t* dst,
+                              int n);
+
+// The loop for the stages and the texture's kind of key, picked once for many spans.
+SpanFunction PickSpan(const Stages& st, bool alphaMarksKey, bool masked);
+
 // n pixels of src through the stages onto dst. keep, when not null, holds 0 for texels
 // not drawn; with alphaMarksKey a texel whose top byte is 0 is not drawn.
 void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
                std::uint32_t* dst, int n);
+
+// Whether the span loops may use 256-bit vectors where the processor has them (they do
+// by default); true when they will. The pixels are the same either way.
+bool AllowWideVectors(bool allowed);
 
 // kChunk opaque white texels, the texture of an untextured draw.
 const std::uint32_t* WhiteTexels();

@@ -28,6 +28,7 @@ bool TrackParses(const BYTE* p, std::size_t at, std::size_t end, std::uint64_t& 
         DWORD delta;
         if (!ReadVarLen(p, end, at, delta)) return false;
         ticks += delta;
+        if (ticks > 0x7FFFFFFF) return false;  // the synthesizer counts ticks in an int
         if (at >= end) return false;
         BYTE status = p[at];
         if (status & 0x80) {

@@ -3,6 +3,7 @@
 #include "platform/dmusic/synth.h"
 
 #include <fluidsynth.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -33,11 +34,17 @@ bool IsFile(const char* path) {
     return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void Quiet() {
-    // The game logs nothing; the synthesizer's messages would go to the terminal.
+// Once, before the first synth: no log output, and one thread for loading samples.
+void Prepare() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // The game logs nothing; the synthesizer's messages would go to the terminal.
         for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+        // FluidSynth loads a soundfont's samples in parallel through OpenMP. For a General MIDI
+        // soundfont the threads cost more than they save (measured: 30 ms with fifteen, 17.5 ms
+        // with one), and they stay in the process for good. The loads run on this thread.
+        using SetThreads = void (*)(int);
+        if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
     });
 }
 
@@ -58,7 +65,7 @@ std::string SoundFontPath() {
 std::unique_ptr<Synth> Synth::Load() {
     std::string font = SoundFontPath();
     if (font.empty()) return nullptr;
-    Quiet();
+    Prepare();
     std::unique_ptr<Synth> s(new Synth);
     s->settings_ = new_fluid_settings();
     if (!s->settings_) return nullptr;
@@ -78,7 +85,7 @@ std::unique_ptr<Synth> Synth::Take() {
 
 bool Synth::ReaderAccepts(const std::vector<unsigned char>& file) {
     static fluid_synth_t* scratch = [] {
-        Quiet();
+        Prepare();
         fluid_settings_t* settings = new_fluid_settings();  // kept with the synth, for good
         fluid_settings_setnum(settings, "synth.sample-rate", kRate);
         fluid_settings_setint(settings, "synth.reverb.active", 0);

@@ -1,4 +1,5 @@
-// The mixer engine: linear resampling of each voice and stream to the output rate.
+// The mixer engine: each voice resampled linearly, each stream by cubic interpolation, to the
+// output rate, and summed.
 #include "platform/dsound/mixer.h"
 
 #include <algorithm>

@@ -92,6 +92,14 @@ TEST_F(DirectMusicTest, LoaderReadsARelativeWidePathAndRefusesOtherRequests) {
     loader->Release();
 }
 
+// A track of n empty text events, each 2^28 - 1 ticks after the one before.
+Bytes LongestTrack(int n) {
+    Bytes t;
+    for (int i = 0; i < n; ++i) t.insert(t.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+    t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
+    return Midi(t);
+}
+
 TEST(StandardMidiFile, EveryTrackMustParseToItsEnd) {
     Bytes good = ShortPiece();
     EXPECT_TRUE(dmusic::IsStandardMidiFile(good.data(), good.size()));
@@ -111,6 +119,7 @@ TEST(StandardMidiFile, EveryTrackMustParseToItsEnd) {
         {"tempo of two bytes", Midi({0x00, 0xFF, 0x51, 0x02, 1, 2})},
         {"tempo zero", Midi({0x00, 0xFF, 0x51, 0x03, 0, 0, 0})},
         {"clock message", Midi({0x00, 0xF8})},
+        {"more ticks than an int holds", LongestTrack(9)},
         {"escape event", Midi({0x00, 0xF7, 0x01, 0x7F, 0x00, 0xFF, 0x2F, 0x00})},
         {"SMPTE offset of four bytes", Midi({0x00, 0xFF, 0x54, 0x04, 0, 0, 0, 0})},
         {"SMPTE division", Midi({0x00, 0xFF, 0x2F, 0x00}, 0xE728)},
@@ -120,6 +129,8 @@ TEST(StandardMidiFile, EveryTrackMustParseToItsEnd) {
         EXPECT_FALSE(dmusic::IsStandardMidiFile(c.bytes.data(), c.bytes.size())) << c.name;
 
     EXPECT_EQ(dmusic::MidiLengthTicks(good.data(), good.size()), 960);
+    Bytes longest = LongestTrack(8);
+    EXPECT_EQ(dmusic::MidiLengthTicks(longest.data(), longest.size()), 8LL * 0x0FFFFFFF);
     EXPECT_EQ(dmusic::MidiLengthTicks(good.data(), good.size() - 1), -1);
 
     Bytes running = Midi({0x00, 0x90, 60, 100, 0x10, 62, 100, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0xC0, 5, 0x00, 0xFF, 0x2F,
