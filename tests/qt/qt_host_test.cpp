@@ -182,6 +182,33 @@ TEST_F(QtHostTest, PresentReachesTheWindowAtOnceBelowTheMenuBar) {
     EXPECT_EQ(shot.pixel(4, 0), 0xFF010203u);
 }
 
+TEST_F(QtHostTest, APresentedChangeReachesTheWindowAndARepeatedFrameChangesNothing) {
+    host::WindowId id = h.CreateWindow("Sorvane");
+    h.SetStyle(id, host::WindowStyle::Overlapped);
+    h.SetOuterGeometry(id, 0, 0, 300, 300);
+    h.Show(id, true);
+    h.SetClientSize(id, 6, 5);
+    Poll();
+    qt::HostWindow* win = h.Window(id);
+    ASSERT_TRUE(win->windowHandle()->isExposed());
+    std::vector<std::uint32_t> pixels(6 * 5, 0x00102030);
+    h.Present(id, {pixels.data(), 6, 5, 6});
+    // Only rows 1 and 3 change (row 2 between them stays), then the same frame again.
+    pixels[1 * 6 + 0] = 0x00FF0000;
+    pixels[3 * 6 + 5] = 0x0000FF00;
+    h.Present(id, {pixels.data(), 6, 5, 6});
+    h.Present(id, {pixels.data(), 6, 5, 6});
+    QImage store = static_cast<QImage*>(win->backingStore()->paintDevice())->convertToFormat(QImage::Format_RGB32);
+    const int top = win->Client()->y();
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(store.pixel(x, top + y), 0xFF000000u | pixels[y * 6 + x]) << x << "," << y;
+    QImage shot = win->Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(0, 1), 0xFFFF0000u);
+    EXPECT_EQ(shot.pixel(5, 3), 0xFF00FF00u);
+    EXPECT_EQ(shot.pixel(3, 2), 0xFF102030u);
+}
+
 TEST_F(QtHostTest, MessageBoxIsModalWithTheRightButtonsAndIcon) {
     host::WindowId id = h.CreateWindow("Sorvane");
     h.SetOuterGeometry(id, 0, 0, 300, 300);

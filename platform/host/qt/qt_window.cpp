@@ -188,11 +188,31 @@ void ConvertRow(const std::uint32_t* src, std::uint32_t* dst, std::uint32_t* als
     }
 }
 
-void ConvertRows(const host::Frame& f, std::uint8_t* dst, qsizetype dstStride, std::uint8_t* also,
-                 qsizetype alsoStride) {
-    for (int y = 0; y < f.height; ++y)
-        ConvertRow(f.pixels + std::size_t(y) * std::size_t(f.pitchPixels),
-                   reinterpret_cast<std::uint32_t*>(dst + y * dstStride),
+// Whether a row of the game's frame, made opaque, is what the kept frame already holds.
+bool SameRow(const std::uint32_t* src, const std::uint32_t* kept, int width) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+        __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), opaque);
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) != 0xFFFF) return false;
+    }
+#endif
+    for (; x < width; ++x)
+        if ((src[x] | 0xFF000000u) != kept[x]) return false;
+    return true;
+}
+
+const std::uint32_t* SourceRow(const host::Frame& f, int y) {
+    return f.pixels + std::size_t(y) * std::size_t(f.pitchPixels);
+}
+
+// Rows first to last of the frame into dst (and also, when given), rows counted from 0 in both.
+void ConvertRows(const host::Frame& f, int first, int last, std::uint8_t* dst, qsizetype dstStride,
+                 std::uint8_t* also, qsizetype alsoStride) {
+    for (int y = first; y <= last; ++y)
+        ConvertRow(SourceRow(f, y), reinterpret_cast<std::uint32_t*>(dst + y * dstStride),
                    also ? reinterpret_cast<std::uint32_t*>(also + y * alsoStride) : nullptr, f.width);
 #if defined(__SSE2__)
     _mm_sfence();  // the streamed rows are complete before anyone else reads them
@@ -206,31 +226,49 @@ void HostWindow::Present(const host::Frame& f) {
         client_->height() <= 0)
         return;
     QImage& img = client_->frame;
-    if (img.width() != f.width || img.height() != f.height) img = QImage(f.width, f.height, QImage::Format_RGB32);
-    // Straight into the window when it can take the frame one to one: converted once into
-    // the kept frame and the backing store together, then flushed. Otherwise through a
-    // paint event, which scales.
-    QBackingStore* store = nullptr;
-    const QRect area = DirectArea(img.size());
-    QImage* target = nullptr;
-    if (!area.isEmpty()) {
-        store = backingStore();
-        store->beginPaint(area);
-        target = StoreImage(area);
+    bool fresh = false;
+    if (img.width() != f.width || img.height() != f.height) {
+        img = QImage(f.width, f.height, QImage::Format_RGB32);
+        fresh = true;
     }
-    // bits() once: it detaches at most once, where scanLine() would check on every row.
+    // Straight into the window when it can take the frame one to one: only the rows that
+    // differ from the kept frame are converted, into the kept frame and the backing store
+    // together, and only they are flushed. Most frames of the scene repeat the last one,
+    // and then nothing reaches the display server. Otherwise through a paint event, which
+    // scales and repaints from the kept frame.
+    const QRect area = DirectArea(img.size());
+    if (area.isEmpty()) {
+        ConvertRows(f, 0, f.height - 1, img.bits(), img.bytesPerLine(), nullptr, 0);
+        client_->update();
+        shownDirectly_ = false;
+        return;
+    }
+    std::uint8_t* kept = img.bits();  // once: it detaches at most once
+    const qsizetype keptStride = img.bytesPerLine();
+    int first = 0, last = f.height - 1;
+    if (!fresh && shownDirectly_) {
+        auto keptRow = [&](int y) { return reinterpret_cast<const std::uint32_t*>(kept + y * keptStride); };
+        while (first <= last && SameRow(SourceRow(f, first), keptRow(first), f.width)) ++first;
+        if (first > last) return;  // the window already shows this frame
+        while (SameRow(SourceRow(f, last), keptRow(last), f.width)) --last;
+    }
+    const QRect rows(area.x(), area.y() + first, area.width(), last - first + 1);
+    QBackingStore* store = backingStore();
+    store->beginPaint(rows);
+    QImage* target = StoreImage(area);
     if (target) {
-        ConvertRows(f, img.bits(), img.bytesPerLine(),
+        ConvertRows(f, first, last, kept, keptStride,
                     target->bits() + area.y() * target->bytesPerLine() + area.x() * 4, target->bytesPerLine());
     } else {
-        ConvertRows(f, img.bits(), img.bytesPerLine(), nullptr, 0);
+        ConvertRows(f, 0, f.height - 1, kept, keptStride, nullptr, 0);
     }
-    if (store) store->endPaint();
+    store->endPaint();
     if (target) {
-        store->flush(area, windowHandle());
+        store->flush(rows, windowHandle());
     } else {
         client_->update();
     }
+    shownDirectly_ = target != nullptr;
 }
 
 QRect HostWindow::DirectArea(QSize frame) const {

@@ -69,6 +69,8 @@ private:
     ClientArea* client_;
     host::WindowStyle style_ = host::WindowStyle::Popup;
     bool shown_ = false;
+    // The last frame went straight into the backing store, which therefore holds the kept frame.
+    bool shownDirectly_ = false;
     int outerWidth_ = 0, outerHeight_ = 0;
 };
 
