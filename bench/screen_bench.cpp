@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "gfx/scene_setup.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "gfx/tpx_writer.h"
@@ -83,22 +84,8 @@ struct Game {
         device = context->GetD3DDevice();
         screen = CScreen::Create(context);
 
-        const D3DXVECTOR3 eye = {0, 0, -12.06f}, at = {0, 0, 0}, up = {0, -1, 0};
-        D3DXMATRIX view, projection;
-        D3DXMatrixLookAt(&view, &eye, &at, &up);
-        D3DXMatrixPerspectiveFov(&projection, 0.78539819f, 1.0f, 1.0f, 1000.0f);
-        device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
-        device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_BLENDDIFFUSEALPHA);
-        device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
-        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
-        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
-        device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
-        device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
-        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-        device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+        SetCamera(device);
+        SetFixedStates(device);
 
         background.Load(device, archive.c_str(), 0);
         vision.Load(device, archive.c_str(), 1);

@@ -29,6 +29,18 @@ constexpr struct {
     DWORD entry;
 } kTitleEntries[4] = {{kFigure, 2}, {kBackground, 3}, {kOverlay, 1}, {kTitleCard, 0}};
 
+void SetStartMaterial(IDirect3DDevice7* device) {
+    D3DMATERIAL7 material = {};
+    material.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    material.specular = {1.0f, 1.0f, 1.0f, 0.0f};
+    material.emissive = {0.0f, 0.0f, 0.0f, 0.0f};
+    material.power = 80.0f;
+    device->SetMaterial(&material);
+}
+
+}  // namespace
+
 void SetCamera(IDirect3DDevice7* device) {
     const D3DXVECTOR3 eye = {0.0f, 0.0f, -12.06f};
     const D3DXVECTOR3 target = {0.0f, 0.0f, 0.0f};
@@ -54,18 +66,6 @@ void SetFixedStates(IDirect3DDevice7* device) {
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
 }
-
-void SetStartMaterial(IDirect3DDevice7* device) {
-    D3DMATERIAL7 material = {};
-    material.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-    material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
-    material.specular = {1.0f, 1.0f, 1.0f, 0.0f};
-    material.emissive = {0.0f, 0.0f, 0.0f, 0.0f};
-    material.power = 80.0f;
-    device->SetMaterial(&material);
-}
-
-}  // namespace
 
 int InitScene(HWND mainWindow) {
     const HRESULT created = D3DXCreateContextEx(D3DX_DEFAULT, D3DX_DEFAULT, mainWindow, nullptr, D3DX_DEFAULT,
