@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gfx/sprite.h"
-#include "gfx/tpx_writer.h"
+#include "tools/tpx/tpx_writer.h"
 #include "platform/ddraw/objects.h"
 #include "platform/host/headless/headless_host.h"
 

@@ -11,7 +11,7 @@
 #include "gfx/scene_setup.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
-#include "gfx/tpx_writer.h"
+#include "tools/tpx/tpx_writer.h"
 #include "platform/d3dx/d3dx.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/win32/text.h"

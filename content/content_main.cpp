@@ -6,7 +6,7 @@
 #include "content/bmp.h"
 #include "content/contact_sheet.h"
 #include "content/pictures.h"
-#include "gfx/tpx_writer.h"
+#include "tools/tpx/tpx_writer.h"
 
 #include <QGuiApplication>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/tpx_writer.h"
+#include "tools/tpx/tpx_writer.h"
 
 namespace pictures_test {
 

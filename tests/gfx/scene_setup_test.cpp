@@ -14,7 +14,7 @@
 #include "audio/sound_bank.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
-#include "gfx/tpx_writer.h"
+#include "tools/tpx/tpx_writer.h"
 #include "platform/d3dx/context.h"
 #include "platform/ddraw/objects.h"
 #include "platform/dsound/dsound.h"

@@ -9,7 +9,7 @@
 
 #include "app/app.h"
 #include "gfx/screen.h"
-#include "gfx/tpx_writer.h"
+#include "tools/tpx/tpx_writer.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/user.h"
 #include "platform/win32/window.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gfx/picture.h"
-#include "gfx/tpx_writer.h"
+#include "tools/tpx/tpx_writer.h"
 #include "platform/win32/bitmap_pixels.h"
 #include "platform/win32/gdi.h"
 

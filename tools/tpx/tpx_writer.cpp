@@ -1,5 +1,5 @@
 // Packing BMP file images into a TPX archive with zlib.
-#include "gfx/tpx_writer.h"
+#include "tools/tpx/tpx_writer.h"
 
 #include <stdexcept>
 

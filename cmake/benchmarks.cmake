@@ -1,0 +1,20 @@
+# Benchmarks: programs that print figures, built when Google Benchmark is installed.
+if(NOT TARGET benchmark::benchmark)
+  return()
+endif()
+
+add_executable(audio_bench bench/audio_bench.cpp)
+target_link_libraries(audio_bench PRIVATE sorvane_host_headless benchmark::benchmark)
+target_compile_definitions(audio_bench PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+
+add_executable(picture_bench bench/picture_bench.cpp)
+target_link_libraries(picture_bench PRIVATE sorvane_host_headless sorvane_tpx_writer
+  benchmark::benchmark)
+
+add_executable(scene_bench bench/scene_bench.cpp)
+target_link_libraries(scene_bench PRIVATE sorvane_sim_support benchmark::benchmark)
+target_compile_definitions(scene_bench PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+
+add_executable(screen_bench bench/screen_bench.cpp)
+target_link_libraries(screen_bench PRIVATE sorvane_host_headless sorvane_tpx_writer
+  benchmark::benchmark)
