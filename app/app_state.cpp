@@ -1,6 +1,7 @@
 // The shell's globals, the scene's record, and the start-up values taken before WinMain.
 #include "app/app.h"
-#include "platform/win32/kernel.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/winmm/winmm.h"
 #include "scene/scene_state.h"
 
 AppState app;

@@ -1,7 +1,7 @@
 // The message and frame loop, and the frame pacer.
 #include "app/app.h"
-#include "platform/win32/kernel.h"
-#include "platform/win32/user.h"
+#include "platform/win32/user/user.h"
+#include "platform/win32/winmm/winmm.h"
 #include "scene/scene_state.h"
 
 int MessageLoop() {

@@ -5,7 +5,7 @@
 #include "audio/sound_bank.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
-#include "platform/win32/user.h"
+#include "platform/win32/user/user.h"
 #include "scene/scene_state.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "audio/midi_player.h"
 
 #include "platform/dmusic/dmusic.h"
-#include "platform/win32/com.h"
+#include "platform/win32/com/com.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/win32/mmio.h"
+#include "platform/win32/winmm/winmm.h"
 
 void CSoundBank::Init(IDirectSound8* ds) {
     for (auto& buffer : buffers) buffer = nullptr;

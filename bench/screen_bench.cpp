@@ -14,9 +14,10 @@
 #include "tools/tpx/tpx_writer.h"
 #include "platform/d3dx/d3dx.h"
 #include "platform/host/headless/headless_host.h"
-#include "platform/win32/text.h"
-#include "platform/win32/user.h"
-#include "platform/win32/window.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/user.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/system_parameters.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/dmusic/dmusic.h"
 #include "platform/host/headless/headless_host.h"
-#include "platform/win32/com.h"
+#include "platform/win32/com/com.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gfx/picture.h"
-#include "platform/win32/gdi.h"
+#include "platform/win32/gdi/gdi.h"
 
 namespace {
 

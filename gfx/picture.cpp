@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/win32/file.h"
-#include "platform/win32/gdi.h"
-#include "platform/win32/kernel.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/kernel.h"
 
 namespace {
 

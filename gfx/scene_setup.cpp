@@ -8,7 +8,7 @@
 #include "gfx/sprite.h"
 #include "platform/d3dx/d3dx.h"
 #include "platform/dsound/dsound.h"
-#include "platform/win32/user.h"
+#include "platform/win32/user/user.h"
 #include "scene/scene_state.h"
 #include "scene/trace.h"
 

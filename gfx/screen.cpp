@@ -1,7 +1,7 @@
 // CScreen, the holder of the back buffer and DirectDraw object, and outlined text.
 #include "gfx/screen.h"
 
-#include "platform/win32/text.h"
+#include "platform/win32/gdi/gdi.h"
 
 CScreen* CScreen::Create(ID3DXContext* context) {
     CScreen* screen = new CScreen;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gfx/picture.h"
-#include "platform/win32/gdi.h"
+#include "platform/win32/gdi/gdi.h"
 
 namespace {
 

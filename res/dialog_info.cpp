@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "platform/win32/user.h"
+#include "platform/win32/user/user.h"
 
 namespace {
 

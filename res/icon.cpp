@@ -1,6 +1,6 @@
 // The program's icon IDI_ICON: a crescent moon over hills under a night sky, 32 by 32
 // in 16 colours.
-#include "platform/win32/resource.h"
+#include "platform/win32/user/resource.h"
 
 namespace res {
 namespace {

@@ -1,5 +1,5 @@
 // The main window's menu IDR_MENU: one popup with the command that ends the program.
-#include "platform/win32/resource.h"
+#include "platform/win32/user/resource.h"
 
 namespace res {
 namespace {

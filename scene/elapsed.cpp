@@ -1,5 +1,5 @@
 // The elapsed-seconds test of the scene's timers.
-#include "platform/win32/kernel.h"
+#include "platform/win32/winmm/winmm.h"
 #include "scene/scene_state.h"
 
 bool IsElapsed(std::uint32_t startMs, std::uint8_t delaySec) {

@@ -2,7 +2,7 @@
 // and the wait for the end of the vertical blank.
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
-#include "platform/win32/text.h"
+#include "platform/win32/gdi/gdi.h"
 #include "scene/director.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The music rotation: a background piece picked at random every 16 to 45 seconds.
-#include "platform/win32/kernel.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/winmm/winmm.h"
 #include "scene/director.h"
 #include "scene/trace.h"
 

@@ -2,7 +2,6 @@
 // and the prompt that waits for the click.
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
-#include "platform/win32/kernel.h"
 #include "scene/director.h"
 #include "scene/trace.h"
 

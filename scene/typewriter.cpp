@@ -1,7 +1,7 @@
 // The typewriter line: a rare cyan column typing itself out down the right edge, one
 // double-byte character every 17 frames.
 #include "gfx/screen.h"
-#include "platform/win32/kernel.h"
+#include "platform/win32/kernel/kernel.h"
 #include "scene/director.h"
 #include "scene/trace.h"
 

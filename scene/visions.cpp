@@ -1,9 +1,10 @@
 // Visions: a picture fading in with its effect and two lines of text, at random moments;
 // and the completion box once all eleven have been seen.
 #include "gfx/screen.h"
-#include "platform/win32/kernel.h"
-#include "platform/win32/text.h"
-#include "platform/win32/user.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/user.h"
+#include "platform/win32/winmm/winmm.h"
 #include "app/app.h"
 #include "scene/director.h"
 #include "scene/trace.h"

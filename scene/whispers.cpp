@@ -1,6 +1,7 @@
 // Whispers: a red line near the top for 240 frames, a random number of seconds apart.
 #include "gfx/screen.h"
-#include "platform/win32/kernel.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/winmm/winmm.h"
 #include "scene/director.h"
 #include "scene/trace.h"
 

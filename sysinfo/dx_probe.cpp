@@ -7,9 +7,9 @@
 
 #include "platform/ddraw/legacy.h"
 #include "platform/dmusic/dmusic.h"
-#include "platform/win32/com.h"
-#include "platform/win32/kernel.h"
-#include "platform/win32/sysinfo.h"
+#include "platform/win32/com/com.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/kernel/kernel.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 
 #include "app/app.h"
 #include "platform/d3dx/d3dx.h"
-#include "platform/win32/kernel.h"
-#include "platform/win32/sysinfo.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/gdi/gdi.h"
 #include "sysinfo/dx_probe.h"
 #include "sysinfo/system_info.h"
 

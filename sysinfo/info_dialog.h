@@ -2,7 +2,7 @@
 // machine's facts and decides whether the game may start.
 #pragma once
 
-#include "platform/win32/user.h"
+#include "platform/win32/user/user.h"
 
 INT_PTR CALLBACK InfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

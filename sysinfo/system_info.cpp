@@ -8,7 +8,8 @@
 
 #include <cstring>
 
-#include "platform/win32/kernel.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
 
 
 namespace {

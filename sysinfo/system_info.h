@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/win32/sysinfo.h"
+#include "platform/win32/kernel/kernel.h"
 
 class CSystemInfo {
 public:

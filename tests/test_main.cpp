@@ -12,8 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/win32/kernel.h"
-#include "platform/win32/window.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/window.h"
 #include "tests/test_host.h"
 
 namespace {

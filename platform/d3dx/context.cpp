@@ -7,8 +7,8 @@
 #include "platform/d3dx/d3dx.h"
 #include "platform/ddraw/objects.h"
 #include "platform/host/host.h"
-#include "platform/win32/com_object.h"
-#include "platform/win32/window.h"
+#include "platform/win32/com/object.h"
+#include "platform/win32/user/window.h"
 
 namespace {
 

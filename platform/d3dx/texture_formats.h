@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/d3dx/d3dx.h"
-#include "platform/win32/pixels.h"
+#include "platform/pixels/pixels.h"
 
 namespace d3dx {
 

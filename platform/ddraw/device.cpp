@@ -9,7 +9,7 @@
 #include "platform/ddraw/objects.h"
 #include "platform/ddraw/raster.h"
 #include "platform/ddraw/surface.h"
-#include "platform/win32/com_object.h"
+#include "platform/win32/com/object.h"
 
 namespace ddraw {
 namespace {

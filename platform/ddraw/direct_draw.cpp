@@ -4,7 +4,7 @@
 #include "platform/ddraw/adapter.h"
 #include "platform/ddraw/legacy.h"
 #include "platform/ddraw/objects.h"
-#include "platform/win32/com_object.h"
+#include "platform/win32/com/object.h"
 
 namespace ddraw {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "platform/ddraw/ddraw.h"
 #include "platform/host/host.h"
-#include "platform/win32/pixels.h"
+#include "platform/pixels/pixels.h"
 
 namespace ddraw {
 

@@ -5,7 +5,7 @@
 #include <cassert>
 
 #include "platform/ddraw/objects.h"
-#include "platform/win32/bitmap_pixels.h"
+#include "platform/pixels/bitmap_pixels.h"
 
 namespace ddraw {
 namespace {

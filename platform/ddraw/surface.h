@@ -8,9 +8,9 @@
 
 #include "platform/ddraw/ddraw.h"
 #include "platform/ddraw/raster.h"
-#include "platform/win32/com_object.h"
-#include "platform/win32/dc.h"
-#include "platform/win32/pixels.h"
+#include "platform/win32/com/object.h"
+#include "platform/win32/gdi/dc.h"
+#include "platform/pixels/pixels.h"
 
 namespace ddraw {
 

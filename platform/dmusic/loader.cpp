@@ -6,8 +6,8 @@
 #include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/segment.h"
 #include "platform/dmusic/synth.h"
-#include "platform/win32/com_object.h"
-#include "platform/win32/paths.h"
+#include "platform/win32/com/object.h"
+#include "platform/win32/kernel/paths.h"
 
 namespace dmusic {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/dmusic/segment.h"
 #include "platform/dmusic/synth.h"
 #include "platform/dsound/mixer.h"
-#include "platform/win32/com_object.h"
+#include "platform/win32/com/object.h"
 
 namespace dmusic {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/dmusic/dmusic.h"
-#include "platform/win32/com_object.h"
+#include "platform/win32/com/object.h"
 
 namespace dmusic {
 

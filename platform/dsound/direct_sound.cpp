@@ -4,7 +4,7 @@
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/mixer.h"
 #include "platform/dsound/sound_buffer.h"
-#include "platform/win32/com_object.h"
+#include "platform/win32/com/object.h"
 
 namespace dsound {
 namespace {

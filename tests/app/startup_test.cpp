@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "platform/win32/kernel.h"
+#include "platform/win32/kernel/kernel.h"
 #include "scene/scene_state.h"
 #include "tests/test_host.h"
 

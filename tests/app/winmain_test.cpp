@@ -5,9 +5,10 @@
 #include <string>
 
 #include "app/app.h"
-#include "platform/win32/com.h"
-#include "platform/win32/kernel.h"
-#include "platform/win32/window.h"
+#include "platform/win32/com/com.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/system_parameters.h"
 #include "scene/scene_state.h"
 #include "tests/test_host.h"
 

@@ -3,8 +3,8 @@
 
 #include "app/app.h"
 #include "audio/sound_bank.h"
-#include "platform/win32/user.h"
-#include "platform/win32/window.h"
+#include "platform/win32/user/user.h"
+#include "platform/win32/user/window.h"
 #include "scene/scene_state.h"
 #include "tests/test_host.h"
 

@@ -1,6 +1,6 @@
 // The generated picture archive, read back through the game's own LoadPicture.
 #include "gfx/picture.h"
-#include "platform/win32/gdi.h"
+#include "platform/win32/gdi/gdi.h"
 #include "tests/content/content_files.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "gfx/screen.h"
-#include "platform/win32/text.h"
+#include "platform/win32/gdi/gdi.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win32/bitmap_pixels.h"
-#include "platform/win32/gdi.h"
+#include "platform/pixels/bitmap_pixels.h"
+#include "platform/win32/gdi/gdi.h"
 #include "tests/gfx/picture_images.h"
 
 using namespace pictures_test;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "gfx/picture.h"
-#include "platform/win32/bitmap_pixels.h"
-#include "platform/win32/gdi.h"
+#include "platform/pixels/bitmap_pixels.h"
+#include "platform/win32/gdi/gdi.h"
 #include "tests/gfx/picture_images.h"
 
 using namespace pictures_test;

@@ -18,8 +18,8 @@
 #include "platform/d3dx/context.h"
 #include "platform/ddraw/objects.h"
 #include "platform/dsound/dsound.h"
-#include "platform/win32/user.h"
-#include "platform/win32/window.h"
+#include "platform/win32/user/user.h"
+#include "platform/win32/user/window.h"
 #include "scene/scene_state.h"
 #include "tests/test_host.h"
 

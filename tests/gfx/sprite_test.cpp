@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ddraw/objects.h"
-#include "platform/win32/bitmap_pixels.h"
+#include "platform/pixels/bitmap_pixels.h"
 #include "tests/gfx/picture_images.h"
 
 using namespace pictures_test;

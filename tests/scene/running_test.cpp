@@ -1,9 +1,10 @@
 // The running scene as frames: visions and their text, the completion box, whispers, the
 // typewriter line, the music rotation, the tint, and a close answered No.
 #include "app/app.h"
-#include "platform/win32/kernel.h"
-#include "platform/win32/user.h"
-#include "platform/win32/window.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/winmm/winmm.h"
 #include "scene/scene_state.h"
 #include "tests/scene/director_fixture.h"
 #include "tests/test_host.h"

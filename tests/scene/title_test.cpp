@@ -1,7 +1,7 @@
 // The title sequence as frames: the steps' frames, the title music, the glow, the prompt
 // and the click that starts the game.
 #include "app/app.h"
-#include "platform/win32/user.h"
+#include "platform/win32/user/user.h"
 #include "scene/scene_state.h"
 #include "tests/scene/director_fixture.h"
 #include "tests/test_host.h"

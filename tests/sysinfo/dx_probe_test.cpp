@@ -9,8 +9,8 @@
 
 #include "platform/ddraw/legacy.h"
 #include "platform/dmusic/dmusic.h"
-#include "platform/win32/com.h"
-#include "platform/win32/module.h"
+#include "platform/win32/com/com.h"
+#include "platform/win32/kernel/module.h"
 
 namespace {
 

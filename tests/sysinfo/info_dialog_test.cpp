@@ -14,9 +14,9 @@
 #include "app/app.h"
 #include "platform/d3dx/caps.h"
 #include "platform/ddraw/adapter.h"
-#include "platform/win32/kernel.h"
-#include "platform/win32/version.h"
-#include "platform/win32/window.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/kernel/version.h"
+#include "platform/win32/user/window.h"
 #include "sysinfo/system_info.h"
 #include "tests/test_host.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "platform/win32/version.h"
+#include "platform/win32/kernel/version.h"
 #include "tests/test_host.h"
 
 namespace {

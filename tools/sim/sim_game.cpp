@@ -4,10 +4,11 @@
 #include "app/app.h"
 #include "gfx/scene_setup.h"
 #include "platform/d3dx/d3dx.h"
-#include "platform/win32/com.h"
-#include "platform/win32/kernel.h"
-#include "platform/win32/user.h"
-#include "platform/win32/window.h"
+#include "platform/win32/com/com.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/winmm/winmm.h"
 #include "scene/scene_state.h"
 
 namespace sim {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/host/headless/headless_host.h"
-#include "platform/win32/kernel.h"
+#include "platform/win32/winmm/winmm.h"
 #include "scene/trace.h"
 #include "tools/sim/sim_game.h"
 #include "tools/sim/sim_options.h"

@@ -12,8 +12,8 @@
 
 #include "gfx/picture.h"
 #include "tools/tpx/tpx_writer.h"
-#include "platform/win32/bitmap_pixels.h"
-#include "platform/win32/gdi.h"
+#include "platform/pixels/bitmap_pixels.h"
+#include "platform/win32/gdi/gdi.h"
 
 namespace {
 

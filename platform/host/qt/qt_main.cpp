@@ -10,7 +10,7 @@
 
 #include "app/app.h"
 #include "platform/host/qt/qt_host.h"
-#include "platform/win32/kernel.h"
+#include "platform/win32/kernel/kernel.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "platform/d3dx/d3dx.h"
 #include "platform/ddraw/objects.h"
-#include "platform/win32/user.h"
-#include "platform/win32/window.h"
+#include "platform/win32/user/user.h"
+#include "platform/win32/user/window.h"
 #include "tests/test_host.h"
 
 namespace {

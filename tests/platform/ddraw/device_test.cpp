@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ddraw/objects.h"
-#include "platform/win32/bitmap_pixels.h"
+#include "platform/pixels/bitmap_pixels.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/ddraw/objects.h"
-#include "platform/win32/bitmap_pixels.h"
-#include "platform/win32/dc.h"
+#include "platform/pixels/bitmap_pixels.h"
+#include "platform/win32/gdi/dc.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dmusic/synth.h"
-#include "platform/win32/com.h"
+#include "platform/win32/com/com.h"
 #include "tests/audio/audio_files.h"
 
 using namespace audiotest;

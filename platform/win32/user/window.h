@@ -1,0 +1,24 @@
+// What other families need to know of windows and the message queue.
+#pragma once
+
+#include "platform/host/host.h"
+#include "platform/win32/base.h"
+
+namespace win32 {
+
+// The host window behind a top-level window handle; host::kNoWindow for any other handle.
+host::WindowId HostWindowOf(HWND window);
+
+// True while a WM_QUIT waits in the queue; its exit code in *exitCode when given.
+bool QuitPending(int* exitCode = nullptr);
+
+// Forgets every window, window class and queued message without sending anything: a
+// fresh start for a new host (tests, the simulator).
+void ResetWindows();
+
+// Provided by the dialog manager: true when window is a dialog or one of its controls,
+// in which case the change is applied and *previous holds whether it was disabled.
+// EnableWindow asks it first; only code that calls EnableWindow links it.
+bool EnableDialogWindow(HWND window, BOOL enable, BOOL* previous);
+
+}  // namespace win32
