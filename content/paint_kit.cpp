@@ -42,14 +42,6 @@ void Glow(QPainter& painter, QPointF centre, double radius, QColor colour) {
     painter.drawEllipse(centre, radius, radius);
 }
 
-void GlowEllipse(QPainter& painter, QPointF centre, double rx, double ry, QColor colour) {
-    painter.save();
-    painter.translate(centre);
-    painter.scale(1.0, ry / rx);
-    Glow(painter, QPointF(0, 0), rx, colour);
-    painter.restore();
-}
-
 namespace {
 
 double Hash(int x, int y, std::uint32_t seed) {
@@ -108,24 +100,9 @@ double Ridge(double x, double base, double amplitude, double scale, std::uint32_
     return std::round((base + amplitude * (Fbm(x / scale, 0.5, seed, 5) - 0.5)) * 1024) / 1024;
 }
 
-QPainterPath RidgePath(double width, double height, double base, double amplitude, double scale, std::uint32_t seed) {
-    QPainterPath path;
-    path.moveTo(-2, height + 2);
-    for (double x = -2; x <= width + 2; x += 1)
-        path.lineTo(x, Ridge(x, base, amplitude, scale, seed));
-    path.lineTo(width + 2, height + 2);
-    path.closeSubpath();
-    return path;
-}
-
 double Smooth(double e0, double e1, double x) {
     double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
     return t * t * (3 - 2 * t);
-}
-
-QColor Mix(QColor a, QColor b, double t) {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 }  // namespace content

@@ -19,7 +19,6 @@ void Prepare(QPainter& painter);
 
 // A soft round glow: full colour at the centre falling off smoothly to nothing at radius.
 void Glow(QPainter& painter, QPointF centre, double radius, QColor colour);
-void GlowEllipse(QPainter& painter, QPointF centre, double rx, double ry, QColor colour);
 
 // Smooth fractal value noise in [0, 1], the same for the same seed.
 double Noise(double x, double y, std::uint32_t seed);
@@ -30,11 +29,8 @@ void Star(QPainter& painter, QPointF at, double brightness, QColor tint);
 
 // The height of a ridge line at x: base + amplitude * (fractal noise - 0.5).
 double Ridge(double x, double base, double amplitude, double scale, std::uint32_t seed);
-// The area under a ridge line down to the bottom of a picture.
-QPainterPath RidgePath(double width, double height, double base, double amplitude, double scale, std::uint32_t seed);
 
 double Smooth(double e0, double e1, double x);
-QColor Mix(QColor a, QColor b, double t);
 
 }  // namespace content
 

@@ -397,16 +397,4 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
     return true;
 }
 
-long long CoveredPixels(const Target& target, const Vertex& va, const Vertex& vb, const Vertex& vc) {
-    const Vertex *a = &va, *b = &vb, *c = &vc;
-    Setup s;
-    if (!Prepare(target, a, b, c, s)) return 0;
-    long long total = 0;
-    for (int y = s.yFirst; y <= s.yLast; ++y) {
-        int x0, x1;
-        if (Span(s, y, target.width, x0, x1)) total += x1 - x0 + 1;
-    }
-    return total;
-}
-
 }  // namespace raster

@@ -73,7 +73,4 @@ void DrawTriangle(const Target& target, const Vertex& a, const Vertex& b, const 
 // two triangles would give. False, with nothing drawn, when the strip is not such a one.
 bool DrawRectangle(const Target& target, const Vertex* strip, const Shading& shading);
 
-// Number of pixels the triangle covers inside the target (for measuring).
-long long CoveredPixels(const Target& target, const Vertex& a, const Vertex& b, const Vertex& c);
-
 }  // namespace raster

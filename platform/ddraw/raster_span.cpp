@@ -1,12 +1,13 @@
 // The rasteriser's span loops: texel colour times the flat colour, the alpha stage and
-// the blend, specialised per combination so that the inner loops carry no decisions.
+// the blend, specialised per combination so that the inner loops carry no decisions. With
+// RASTER_PLAIN_SPANS defined only the plain C++ loops are built (the tests build them so).
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(RASTER_PLAIN_SPANS)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(RASTER_PLAIN_SPANS)
 #include <immintrin.h>
 #endif
 
@@ -48,7 +49,7 @@ Stages MakeStages(const Shading& sh) {
 
 namespace {
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(RASTER_PLAIN_SPANS)
 
 // Rounded x / 255 for x up to 65025 in 16-bit lanes: (x + 128) * 257 >> 16 is exact there.
 inline __m128i Div255(__m128i x) {

@@ -29,8 +29,6 @@ public:
     HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override;
 
     const win32::PixelView& View() const { return view_; }
-    bool HasSourceKey() const { return hasKey_; }
-    DDCOLORKEY SourceKey() const { return key_; }
 
     // The texels as the device samples them, with keyed texels marked when keyed is set.
     // Rebuilt after any change to the pixels or the key.

@@ -86,7 +86,6 @@ constexpr COLORREF RGB(int r, int g, int b) {
     return COLORREF(BYTE(r)) | (COLORREF(BYTE(g)) << 8) | (COLORREF(BYTE(b)) << 16);
 }
 constexpr WORD LOWORD(std::uintptr_t v) { return WORD(v & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
 
 // Result codes.
 constexpr HRESULT S_OK = 0;

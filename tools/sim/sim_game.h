@@ -22,7 +22,6 @@ public:
     void Close();
 
     std::uint32_t CurrentFrame() const { return frame_; }
-    std::uint32_t BoxesClosed() const { return boxesClosed_; }
     host::WindowId Window() const;
 
 private:

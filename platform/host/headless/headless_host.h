@@ -67,7 +67,6 @@ public:
 
     // Events returned, in order, by the next PollEvents.
     void PushEvent(const host::Event& event) { events_.push_back(event); }
-    std::size_t PendingEvents() const { return events_.size(); }
 
     void SetScreen(const host::ScreenInfo& screen) { screen_ = screen; }
 
@@ -94,7 +93,6 @@ public:
     std::vector<host::WindowId> Windows() const;
     // Every host call, one line each, e.g. "CreateWindow 1 Sorvane".
     const std::vector<std::string>& Calls() const { return calls_; }
-    void ClearCalls() { calls_.clear(); }
 
     // host::Host
     std::uint32_t NowMs() override {

@@ -45,7 +45,6 @@ public:
     QSize ClientSize() const;
     ClientArea* Client() const { return client_; }
     QMenuBar* MenuBar() const { return menuBar_; }
-    host::WindowStyle Style() const { return style_; }
 
 protected:
     void closeEvent(QCloseEvent*) override;
