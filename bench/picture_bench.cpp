@@ -14,7 +14,7 @@
 
 #include "gfx/sprite.h"
 #include "tools/tpx/tpx_writer.h"
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/host/headless/headless_host.h"
 
 namespace {

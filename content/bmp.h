@@ -1,7 +1,7 @@
 // BMP file images of finished pictures: bottom-up, 8-bit with a colour table or 24-bit.
 #pragma once
 
-#include "content/picture.h"
+#include "content/reduce.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // The contact sheet: the fifteen reduced pictures, numbered, the key shown as a checkerboard.
 #include "content/contact_sheet.h"
 #include "content/paint_kit.h"
-#include "content/pictures.h"
+#include "content/make_pictures.h"
 
 #include <QFont>
 #include <QFontDatabase>

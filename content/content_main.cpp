@@ -5,7 +5,7 @@
 #include "content/audio.h"
 #include "content/bmp.h"
 #include "content/contact_sheet.h"
-#include "content/pictures.h"
+#include "content/make_pictures.h"
 #include "tools/tpx/tpx_writer.h"
 
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // Painting every picture and reducing it as the archive stores it.
-#include "content/pictures.h"
+#include "content/make_pictures.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 // The figure: a girl in a pale dress, seen from behind, turned towards the moon on her right.
 #include "content/paint_kit.h"
-#include "content/pictures.h"
+#include "content/make_pictures.h"
 
 #include <QLinearGradient>
 

@@ -1,6 +1,6 @@
 // The night scene behind everything: sky, moon, hills, a lake and a lone tree.
 #include "content/paint_kit.h"
-#include "content/pictures.h"
+#include "content/make_pictures.h"
 
 #include <QLinearGradient>
 

@@ -1,6 +1,6 @@
 // The title card and the veil that lifts from the figure.
 #include "content/paint_kit.h"
-#include "content/pictures.h"
+#include "content/make_pictures.h"
 
 #include <QFont>
 #include <QFontDatabase>

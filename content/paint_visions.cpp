@@ -1,8 +1,8 @@
 // The eleven visions, painted over transparency where the night shows through; the eight
 // seen over the untinted night are here.
 #include "content/paint_kit.h"
-#include "content/paint_visions.h"
-#include "content/pictures.h"
+#include "content/paint_visions_tinted.h"
+#include "content/make_pictures.h"
 
 #include <QLinearGradient>
 

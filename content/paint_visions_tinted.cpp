@@ -1,6 +1,6 @@
 // The visions seen over a tinted night: two in red, one in magenta.
 #include "content/paint_kit.h"
-#include "content/paint_visions.h"
+#include "content/paint_visions_tinted.h"
 
 #include <QLinearGradient>
 

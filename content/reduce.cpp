@@ -1,5 +1,5 @@
 // Reducing painted pictures to 5-6-5, with error diffusion, and to 8-bit colour tables by median cut.
-#include "content/picture.h"
+#include "content/reduce.h"
 
 #include <QImage>
 

@@ -1,34 +1,9 @@
 // The headless host every test runs on; a fresh one is installed before each test.
 #pragma once
 
-#include <string>
-
 #include "platform/host/headless/headless_host.h"
 
 headless::HeadlessHost& TestHost();
 // Replaces the process host with a fresh headless host (clock at 0, no windows, no
 // events, no scripted answers).
 void ResetTestHost();
-
-// A second process: this test program run as a holder of the named mutex. Returns the
-// last error its CreateMutexA reported; the holder lives until StopMutexHolder.
-struct MutexHolder {
-    int pid = -1;
-    int toChild = -1;
-};
-unsigned StartMutexHolder(const char* name, MutexHolder& holder);
-// Ends the holder; its exit status as waitpid reports it.
-int StopMutexHolder(MutexHolder& holder);
-
-// Points XDG_RUNTIME_DIR at a fresh private directory for the object's life, so that
-// named mutexes of a test meet neither another test's nor a running game's.
-class PrivateRuntimeDir {
-public:
-    PrivateRuntimeDir();
-    ~PrivateRuntimeDir();
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_, old_;
-    bool hadOld_ = false;
-};

@@ -15,6 +15,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/window.h"
 #include "tests/test_host.h"
+#include "tests/test_session.h"
 
 namespace {
 std::unique_ptr<headless::HeadlessHost> current;

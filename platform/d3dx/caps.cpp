@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/ddraw/adapter.h"
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/host/host.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/d3dx/d3dx.h"
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/host/host.h"
 #include "platform/win32/com/object.h"
 #include "platform/win32/user/window.h"

@@ -2,7 +2,7 @@
 // the device samples.
 #include "platform/d3dx/d3dx.h"
 #include "platform/d3dx/texture_formats.h"
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/ddraw/surface.h"
 
 namespace d3dx {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/ddraw/raster.h"
 #include "platform/ddraw/surface.h"
 #include "platform/win32/com/object.h"

@@ -3,7 +3,7 @@
 
 #include "platform/ddraw/adapter.h"
 #include "platform/ddraw/legacy.h"
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/win32/com/object.h"
 
 namespace ddraw {

@@ -2,7 +2,7 @@
 // the substitute: what the older entry points of DDRAW.DLL hand out.
 #include "platform/ddraw/legacy.h"
 
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/host/host.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/pixels/bitmap_pixels.h"
 
 namespace ddraw {

@@ -11,6 +11,7 @@
 #include "platform/win32/user/system_parameters.h"
 #include "scene/scene_state.h"
 #include "tests/test_host.h"
+#include "tests/test_session.h"
 
 namespace {
 

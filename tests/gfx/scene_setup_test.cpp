@@ -16,7 +16,7 @@
 #include "gfx/sprite.h"
 #include "tools/tpx/tpx_writer.h"
 #include "platform/d3dx/context.h"
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/dsound/dsound.h"
 #include "platform/win32/user/user.h"
 #include "platform/win32/user/window.h"

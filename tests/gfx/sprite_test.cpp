@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/pixels/bitmap_pixels.h"
 #include "tests/gfx/picture_images.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/d3dx/d3dx.h"
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/win32/user/user.h"
 #include "platform/win32/user/window.h"
 #include "tests/test_host.h"

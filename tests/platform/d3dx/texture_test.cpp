@@ -3,7 +3,7 @@
 
 #include "platform/d3dx/d3dx.h"
 #include "platform/d3dx/library.h"
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/pixels/bitmap_pixels.h"
 
 namespace {

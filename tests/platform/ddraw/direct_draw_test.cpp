@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ddraw/legacy.h"
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "tests/test_host.h"
 
 TEST(DirectDraw, WaitsForTheWindowsRefreshAndReportsItsRate) {

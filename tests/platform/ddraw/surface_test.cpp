@@ -1,7 +1,7 @@
 // DirectDraw surfaces: lock, device context, colour fill, colour key, references.
 #include <gtest/gtest.h>
 
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/pixels/bitmap_pixels.h"
 #include "platform/win32/gdi/dc.h"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/ddraw/objects.h"
+#include "platform/ddraw/factories.h"
 #include "platform/pixels/bitmap_pixels.h"
 #include "tests/gfx/picture_images.h"
 

@@ -9,6 +9,7 @@
 
 #include "platform/win32/kernel/kernel.h"
 #include "tests/test_host.h"
+#include "tests/test_session.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The visions painted in their own file, for the dispatch in paint_visions.cpp.
+// The visions painted over a tinted night, for the dispatch in paint_visions.cpp.
 #pragma once
 
 #include <QImage>

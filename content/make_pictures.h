@@ -1,7 +1,7 @@
 // The fifteen pictures of the default content, painted and reduced, in archive order.
 #pragma once
 
-#include "content/picture.h"
+#include "content/reduce.h"
 
 #include <QImage>
 #include <QPointF>
