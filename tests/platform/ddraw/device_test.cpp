@@ -316,6 +316,15 @@ TEST_F(DeviceTest, ScenesAndArguments) {
     EXPECT_NE(device->SetMaterial(nullptr), DD_OK);
 }
 
+// Assertions are on in the test builds: a state the device does not render stops the
+// program rather than drawing something else.
+using DeviceDeathTest = DeviceTest;
+TEST_F(DeviceDeathTest, AStateItDoesNotRenderStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const DWORD destinationColour = 9;  // a blend factor the game never sets
+    EXPECT_DEATH(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, destinationColour), "does not render");
+}
+
 TEST_F(DeviceTest, HoldsReferencesOnTargetAndTexture) {
     MakeTexture(16, 16, win32::PixelFormat::R5G6B5, [](int, int) { return 0u; });
     target->AddRef();
