@@ -1,7 +1,6 @@
 // Kernel files over POSIX descriptors, and the handle table CloseHandle consults.
 #include "platform/win32/file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +10,11 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "platform/win32/data_check.h"
+#include "platform/win32/data_file.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/report.h"
 
 namespace win32 {
 namespace {
@@ -79,17 +81,15 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    int fd = ::open(win32::HostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    std::string hostPath = win32::HostPath(path);
+    std::string reason;
+    int fd = win32::OpenDataFile(hostPath, reason);
     if (fd < 0) {
-        SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        win32::ReportUnusable(hostPath, reason);
         return INVALID_HANDLE_VALUE;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
+    win32::CheckArchiveOnce(hostPath, fd);
     SetLastError(ERROR_SUCCESS);
     return static_cast<win32::KernelObject*>(new File(fd));
 }

@@ -51,5 +51,5 @@ LPSTR lstrcatA(LPSTR destination, LPCSTR source);
 // on the original platform.
 int wsprintfA(LPSTR buffer, LPCSTR format, ...);
 
-// One line on stderr.
+// One line on stderr when SORVANE_DEBUG is set; nothing otherwise.
 void OutputDebugStringA(LPCSTR text);

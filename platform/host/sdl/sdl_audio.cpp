@@ -4,6 +4,11 @@
 
 #include <SDL.h>
 
+#include <cctype>
+#include <string>
+
+#include "platform/win32/report.h"
+
 namespace sdl {
 namespace {
 
@@ -11,6 +16,16 @@ constexpr int kRate = 44100;
 SDL_AudioDeviceID device = 0;
 host::AudioSource* current = nullptr;
 bool failed = false;  // a device that failed once is not asked again
+
+// Said once: the game goes on without sound.
+void ReportNoDevice(const char* driver) {
+    std::string name = driver ? driver : "SDL";
+    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::string error = SDL_GetError();
+    // Some drivers name themselves in their errors already ("ALSA: Couldn't open ...").
+    if (error.compare(0, name.size() + 1, name + ":") != 0) error = name + ": " + error;
+    win32::ReportOnce("no audio device (" + error + "); running silent");
+}
 
 void Pull(void*, Uint8* stream, int length) {
     int frames = length / int(2 * sizeof(float));
@@ -32,6 +47,7 @@ bool StartAudio(host::AudioSource* source) {
     if (failed) return false;
     // SDL_AUDIODRIVER is read by SDL itself when the subsystem starts.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        ReportNoDevice(SDL_getenv("SDL_AUDIODRIVER"));
         failed = true;
         return false;
     }
@@ -46,6 +62,7 @@ bool StartAudio(host::AudioSource* source) {
     // No changes allowed: SDL converts to whatever the device really takes.
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
     if (!device) {
+        ReportNoDevice(SDL_GetCurrentAudioDriver());
         current = nullptr;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         failed = true;

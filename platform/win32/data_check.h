@@ -1,0 +1,21 @@
+// The game's picture archive and its effect checked the way the game's readers will take
+// them, once per file, so that what they can't use is said with the reason.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/mmio.h"
+
+namespace win32 {
+
+// For a ".tpx" file opened as fd: every entry must lie inside the file, expand completely
+// and hold a bitmap the archive reader takes; the first fault and the number of pictures
+// lost are reported. Nothing for other names, or for a file checked before.
+void CheckArchiveOnce(const std::string& hostPath, int fd);
+// For a ".wav" file: a RIFF WAVE form with a PCM format DirectSound can play and a data
+// chunk inside the file, found through file as the sound bank looks for them (bytes are
+// its contents). The position is moved.
+void CheckWaveOnce(const std::string& hostPath, HMMIO file, const std::vector<unsigned char>& bytes);
+
+}  // namespace win32
