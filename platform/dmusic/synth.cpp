@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "platform/dmusic/dmusic.h"
 #include "platform/win32/report.h"
@@ -60,8 +62,9 @@ void SetSoundFontForTesting(const char* path) {
 }
 
 std::string SoundFontPath() {
-    if (soundFontOverride) return IsFile(soundFontOverride) ? soundFontOverride : "";
-    const char* chosen = std::getenv("SORVANE_SOUNDFONT");
+    std::vector<const char*> places(std::begin(kSoundFonts), std::end(kSoundFonts));
+    if (soundFontOverride) places = {soundFontOverride};
+    const char* chosen = soundFontOverride ? nullptr : std::getenv("SORVANE_SOUNDFONT");
     if (chosen && *chosen) {
         struct stat st;
         if (::stat(chosen, &st) == 0 && S_ISREG(st.st_mode)) return chosen;
@@ -69,11 +72,12 @@ std::string SoundFontPath() {
         win32::ReportOnce(std::string(chosen) + " (SORVANE_SOUNDFONT): " + reason + "; music is off");
         return "";
     }
-    for (const char* path : kSoundFonts)
+    std::string looked;
+    for (const char* path : places) {
         if (IsFile(path)) return path;
-    std::string places;
-    for (const char* path : kSoundFonts) places += std::string(places.empty() ? "" : ", ") + path;
-    win32::ReportOnce("no General MIDI soundfont found (looked in " + places +
+        looked += std::string(looked.empty() ? "" : ", ") + path;
+    }
+    win32::ReportOnce("no General MIDI soundfont found (looked in " + looked +
                       "); music is off; install timgm6mb-soundfont or set SORVANE_SOUNDFONT");
     return "";
 }

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/win32/data_file.h"
+
 namespace win32 {
 namespace {
 
@@ -69,7 +71,7 @@ void ReportOnce(const std::string& text) {
 
 void ReportUnusable(const std::string& path, const std::string& reason) {
     std::string folder = Folder(path);
-    if (reason == std::strerror(ENOENT) && !folder.empty() && !IsFolder(folder)) {
+    if (reason == std::strerror(ENOENT) && !folder.empty() && !IsFolder(MatchCase(folder))) {
         std::string where = folder[0] == '/' ? "" : " in " + WorkingFolder();
         ReportOnce(folder + "/: " + reason + where + " (pictures, sound and music are off)");
         return;
