@@ -6,14 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "gfx/picture.h"
+#include "tools/tpx/bmp_check.h"
+#include "tools/tpx/tpx_files.h"
 #include "tools/tpx/tpx_writer.h"
 #include "platform/win32/bitmap_pixels.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/report.h"
 
 namespace {
 
@@ -33,36 +35,6 @@ int Usage() {
 int Fail(const std::string& message) {
     std::fprintf(stderr, "sorvane-tpx: %s\n", message.c_str());
     return 1;
-}
-
-bool ReadFile(const std::string& path, Bytes& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || std::size_t(size) > kLargestFile) {
-        error = path + " is too large";
-        return false;
-    }
-    in.seekg(0);
-    out.resize(std::size_t(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
-        error = "cannot read " + path;
-        return false;
-    }
-    return true;
-}
-
-bool WriteFile(const std::string& path, const Bytes& bytes, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()))) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
 }
 
 std::uint32_t U32(const Bytes& b, std::size_t at) {
@@ -118,8 +90,9 @@ std::vector<Entry> Walk(const Bytes& archive, bool& complete) {
 
 int List(const std::string& path) {
     Bytes archive;
+    tpx::FileId id;
     std::string error;
-    if (!ReadFile(path, archive, error)) return Fail(error);
+    if (!tpx::ReadInput(path, archive, id, error)) return Fail(error);
     bool complete = false;
     std::vector<Entry> entries = Walk(archive, complete);
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -133,8 +106,11 @@ int Extract(const std::string& path, const char* entryText, const std::string& o
     std::uint32_t wanted;
     if (!ParseEntry(entryText, wanted)) return Usage();
     Bytes archive;
+    tpx::FileId id;
     std::string error;
-    if (!ReadFile(path, archive, error)) return Fail(error);
+    if (!tpx::ReadInput(path, archive, id, error)) return Fail(error);
+    error = tpx::CheckOutput(outPath, {id});
+    if (!error.empty()) return Fail(error);
     bool complete = false;
     std::vector<Entry> entries = Walk(archive, complete);
     if (wanted >= entries.size()) return Fail(path + " has no entry " + entryText);
@@ -156,16 +132,25 @@ int Extract(const std::string& path, const char* entryText, const std::string& o
         if (out.size() > kLargestFile) r = Z_MEM_ERROR;
     }
     inflateEnd(&zs);
-    if (r != Z_STREAM_END) return Fail("entry " + std::string(entryText) + " is damaged or cut off");
-    if (!WriteFile(outPath, out, error)) return Fail(error);
+    if (r != Z_STREAM_END)
+        return Fail(path + ": entry " + std::string(entryText) + " is " +
+                    (r == Z_OK || r == Z_BUF_ERROR ? "cut off" : "damaged (zlib: " + std::string(zs.msg ? zs.msg : "?") + ")"));
+    if (!tpx::WriteOutput(outPath, out, error)) return Fail(error);
     return 0;
 }
 
 int Decode(const std::string& path, const char* entryText, const std::string& outPath) {
     std::uint32_t wanted;
     if (!ParseEntry(entryText, wanted)) return Usage();
+    // The game's reader says nothing of why a file can't be opened: look first.
+    Bytes input;
+    tpx::FileId id;
+    std::string error;
+    if (!tpx::ReadInput(path, input, id, error)) return Fail(error);
+    error = tpx::CheckOutput(outPath, {id});
+    if (!error.empty()) return Fail(error);
     HBITMAP bitmap = LoadPicture(path.c_str(), wanted);
-    if (!bitmap) return Fail("no picture in " + path + " for entry " + entryText);
+    if (!bitmap) return Fail(path + ": no picture for entry " + entryText);
     win32::DibView view;
     win32::ViewOfBitmap(bitmap, view);
     const win32::PixelView& p = view.pixels;
@@ -200,29 +185,33 @@ int Decode(const std::string& path, const char* entryText, const std::string& ou
         while (bmp.size() - rowStart < stride) bmp.push_back(0);
     }
     DeleteObject(bitmap);
-    std::string error;
-    if (!WriteFile(outPath, bmp, error)) return Fail(error);
+    if (!tpx::WriteOutput(outPath, bmp, error)) return Fail(error);
     return 0;
 }
 
 int Pack(const std::string& outPath, int count, char** inputs) {
     std::vector<Bytes> images;
+    std::vector<tpx::FileId> ids;
     std::string error;
     for (int i = 0; i < count; ++i) {
         Bytes image;
-        if (!ReadFile(inputs[i], image, error)) return Fail(error);
-        if (image.size() < 54 || image[0] != 'B' || image[1] != 'M')
-            return Fail(std::string(inputs[i]) + " is not a BMP file");
+        tpx::FileId id;
+        if (!tpx::ReadInput(inputs[i], image, id, error)) return Fail(error);
+        std::string fault = tpx::BmpFault(image);
+        if (!fault.empty()) return Fail(std::string(inputs[i]) + ": " + fault);
         images.push_back(std::move(image));
+        ids.push_back(id);
     }
-    Bytes archive = PackTpx(images);
-    if (!WriteFile(outPath, archive, error)) return Fail(error);
+    error = tpx::CheckOutput(outPath, ids);
+    if (!error.empty()) return Fail(error);
+    if (!tpx::WriteOutput(outPath, PackTpx(images), error)) return Fail(error);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    win32::SetReportName("sorvane-tpx");
     if (argc < 2) return Usage();
     std::string command = argv[1];
     if (command == "list" && argc == 3) return List(argv[2]);
