@@ -3,6 +3,7 @@
 #include "platform/host/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cctype>
 #include <string>
@@ -16,6 +17,20 @@ constexpr int kRate = 44100;
 SDL_AudioDeviceID device = 0;
 host::AudioSource* current = nullptr;
 bool failed = false;  // a device that failed once is not asked again
+
+void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's library prints its own complaints on stderr while SDL probes for a device; ours is
+// the one line that says what happened. The library is the one SDL loads later.
+void QuietAlsa() {
+    if (win32::DebugOutputWanted()) return;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(IgnoreAlsa);
+}
 
 // Said once: the game goes on without sound.
 void ReportNoDevice(const char* driver) {
@@ -45,6 +60,7 @@ bool StartAudio(host::AudioSource* source) {
         return true;
     }
     if (failed) return false;
+    QuietAlsa();
     // SDL_AUDIODRIVER is read by SDL itself when the subsystem starts.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         ReportNoDevice(SDL_getenv("SDL_AUDIODRIVER"));
