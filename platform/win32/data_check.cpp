@@ -121,6 +121,12 @@ void CheckArchiveOnce(const std::string& hostPath, int fd) {
     ReportOnce(hostPath + ": damaged archive: " + first + " (" + means + ")");
 }
 
+void NoteReadAtEnd(const std::string& hostPath) {
+    if (!EndsWith(hostPath, ".tpx")) return;
+    ReportOnce(hostPath + ": damaged archive: it ends before an entry the game asks for (pictures past its end will "
+                          "be empty)");
+}
+
 namespace {
 
 // Why the sound bank would get no buffer from the file ("" when it would).

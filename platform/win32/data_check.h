@@ -13,6 +13,9 @@ namespace win32 {
 // and hold a bitmap the archive reader takes; the first fault and the number of pictures
 // lost are reported. Nothing for other names, or for a file checked before.
 void CheckArchiveOnce(const std::string& hostPath, int fd);
+// A read that found nothing at the end of a ".tpx" file: the archive reader never reads
+// past the stream it expands, so the game asked for an entry the archive does not hold.
+void NoteReadAtEnd(const std::string& hostPath);
 // For a ".wav" file: a RIFF WAVE form with a PCM format DirectSound can play and a data
 // chunk inside the file, found through file as the sound bank looks for them (bytes are
 // its contents). The position is moved.

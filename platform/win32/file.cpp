@@ -30,6 +30,7 @@ public:
     ~File() override { ::close(fd_); }
     int Descriptor() const { return fd_; }
     std::int64_t position = 0;
+    std::string path;  // as the program named it, for reports
 
     // Reads at the position through a read-ahead buffer: the archive reader asks for 4 and
     // 1024 bytes at a time.
@@ -91,7 +92,9 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
     }
     win32::CheckArchiveOnce(hostPath, fd);
     SetLastError(ERROR_SUCCESS);
-    return static_cast<win32::KernelObject*>(new File(fd));
+    auto* file = new File(fd);
+    file->path = hostPath;
+    return static_cast<win32::KernelObject*>(file);
 }
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD count, DWORD* read, OVERLAPPED*) {
@@ -102,6 +105,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD count, DWORD* read, OVERLAPPED
         return FALSE;
     }
     DWORD total = file->Read(static_cast<std::uint8_t*>(buffer), count);
+    if (total == 0 && count > 0) win32::NoteReadAtEnd(file->path);
     if (read) *read = total;
     return TRUE;
 }

@@ -155,6 +155,30 @@ TEST_F(SimData, DamagedFilesAreEachSaidOnceWithTheReason) {
     EXPECT_NE(missing[0].find("\"entry\":4,"), std::string::npos) << missing[0];
 }
 
+// An archive cut between two entries is whole as far as it goes: what is said is that the
+// game asked for more than it holds.
+TEST_F(SimData, AnArchiveWithTooFewEntriesIsSaidOnce) {
+    fs::path data = Data();
+    std::uint32_t offset = 0;
+    {
+        std::ifstream archive(data / "grp.tpx", std::ios::binary);
+        for (int entry = 0; entry < 10; ++entry) {
+            std::uint32_t packed = 0;
+            archive.seekg(offset);
+            archive.read(reinterpret_cast<char*>(&packed), 4);
+            offset += 8 + packed;
+        }
+    }
+    fs::resize_file(data / "grp.tpx", offset);
+    SimRun run = SimIn(dir_);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.said, std::vector<std::string>{"sorvane: data/grp.tpx: damaged archive: it ends before an entry the "
+                                                 "game asks for (pictures past its end will be empty)"});
+    std::vector<std::string> missing = Lines(run.trace, "\"loaded\":false");
+    EXPECT_EQ(missing.size(), 5u);
+    for (const std::string& line : missing) EXPECT_NE(line.find("\"entry\":1"), std::string::npos) << line;
+}
+
 // The soundfont is looked for only when a piece loads; a named one that is not there
 // turns the music off and says so.
 TEST_F(SimData, AMissingSoundFontIsSaidOnce) {
