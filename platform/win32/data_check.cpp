@@ -7,12 +7,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <set>
 
 #include "platform/dsound/sound_buffer.h"
+#include "platform/win32/data_file.h"
 #include "platform/win32/report.h"
 
 namespace win32 {
@@ -25,14 +25,6 @@ constexpr std::size_t kKept = kHeaders + 4 * 256;  // the headers and the larges
 bool FirstTime(const std::string& path) {
     static auto* checked = new std::set<std::string>;
     return checked->insert(path).second;
-}
-
-bool EndsWith(const std::string& s, const char* tail) {
-    std::size_t n = std::strlen(tail);
-    if (s.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
-    return true;
 }
 
 std::uint32_t U32(const unsigned char* p) {
@@ -91,7 +83,7 @@ std::string EntryFault(int fd, std::uint64_t offset, std::uint32_t unpackedSize)
 }  // namespace
 
 void CheckArchiveOnce(const std::string& hostPath, int fd) {
-    if (!EndsWith(hostPath, ".tpx") || !FirstTime(hostPath)) return;
+    if (!NameEndsWith(hostPath, ".tpx") || !FirstTime(hostPath)) return;
     struct stat info {};
     if (::fstat(fd, &info) != 0) return;
     std::uint64_t size = std::uint64_t(info.st_size), at = 0;
@@ -122,7 +114,7 @@ void CheckArchiveOnce(const std::string& hostPath, int fd) {
 }
 
 void NoteReadAtEnd(const std::string& hostPath) {
-    if (!EndsWith(hostPath, ".tpx")) return;
+    if (!NameEndsWith(hostPath, ".tpx")) return;
     ReportOnce(hostPath + ": damaged archive: it ends before an entry the game asks for (pictures past its end will "
                           "be empty)");
 }
@@ -165,7 +157,7 @@ std::string WaveFault(HMMIO file, const std::vector<unsigned char>& bytes) {
 }  // namespace
 
 void CheckWaveOnce(const std::string& hostPath, HMMIO file, const std::vector<unsigned char>& bytes) {
-    if (!EndsWith(hostPath, ".wav") || !FirstTime(hostPath)) return;
+    if (!NameEndsWith(hostPath, ".wav") || !FirstTime(hostPath)) return;
     std::string fault = WaveFault(file, bytes);
     if (!fault.empty()) ReportOnce(hostPath + ": " + fault + " (that sound is silent)");
 }

@@ -120,6 +120,11 @@ bool ReadDataFile(const std::string& hostPath, std::size_t limit, std::vector<un
     return ok;
 }
 
+bool NameEndsWith(const std::string& name, const char* tail) {
+    std::size_t n = std::strlen(tail);
+    return name.size() >= n && ::strcasecmp(name.c_str() + name.size() - n, tail) == 0;
+}
+
 int OpenReported(const std::string& hostPath) {
     std::string reason;
     int fd = OpenDataFile(hostPath, reason);

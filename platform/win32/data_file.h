@@ -24,6 +24,9 @@ int OpenDataFile(const std::string& hostPath, std::string& reason);
 bool ReadDataFile(const std::string& hostPath, std::size_t limit, std::vector<unsigned char>& out,
                   std::string& reason);
 
+// True when the name ends with tail ("." and lower case), whatever its own case.
+bool NameEndsWith(const std::string& name, const char* tail);
+
 // OpenDataFile or ReadDataFile, and what failed said once on stderr with what it means.
 int OpenReported(const std::string& hostPath);
 bool ReadReported(const std::string& hostPath, std::size_t limit, std::vector<unsigned char>& out);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,19 +27,11 @@ std::vector<std::string>& Lines() {
     return *lines;
 }
 
-bool EndsWith(const std::string& s, const char* tail) {
-    std::size_t n = std::strlen(tail);
-    if (s.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i]) return false;
-    return true;
-}
-
 // What the game loses without a file, from the kind of file it is.
 const char* Consequence(const std::string& path) {
-    if (EndsWith(path, ".tpx") || EndsWith(path, ".bmp")) return "pictures will be empty";
-    if (EndsWith(path, ".wav")) return "that sound is silent";
-    if (EndsWith(path, ".mid")) return "that piece plays nothing";
+    if (NameEndsWith(path, ".tpx") || NameEndsWith(path, ".bmp")) return "pictures will be empty";
+    if (NameEndsWith(path, ".wav")) return "that sound is silent";
+    if (NameEndsWith(path, ".mid")) return "that piece plays nothing";
     return "it is not used";
 }
 
