@@ -32,22 +32,33 @@ std::uint32_t U32(const unsigned char* p) {
 }
 std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 
-// Why the reader would make no bitmap of an expanded image of size bytes ("" when it would).
-std::string ImageFault(const unsigned char* image, std::uint64_t size) {
-    if (size < kHeaders) return "its image is shorter than a BMP header";
-    std::uint32_t offBits = U32(image + 10);
+}  // namespace
+
+std::string ArchiveImageFault(const unsigned char* image, std::uint64_t size) {
+    if (size < kHeaders) return "cut off: the BMP headers take 54 bytes, the image has " + std::to_string(size);
+    std::uint32_t offBits = U32(image + 10), headerSize = U32(image + 14);
     std::int32_t width = std::int32_t(U32(image + 18)), height = std::int32_t(U32(image + 22));
-    std::uint16_t bits = U16(image + 28);
-    if (U32(image + 14) != 40 || U16(image + 26) != 1 || U32(image + 30) != 0)
-        return "its image is not an uncompressed BMP with a 40-byte header";
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return "its image has " + std::to_string(bits) + " bits a pixel";
-    if (width <= 0 || height <= 0) return "its image is not bottom-up or has no pixels";
-    std::uint64_t table = bits == 24 ? 0 : 4u << bits;
+    std::uint16_t planes = U16(image + 26), bits = U16(image + 28);
+    std::uint32_t compression = U32(image + 30);
+    if (headerSize != 40) return "its information header is " + std::to_string(headerSize) + " bytes; the game reads 40";
+    if (planes != 1) return std::to_string(planes) + " planes; the game reads 1";
+    if (compression != 0) return "compressed (method " + std::to_string(compression) + "); the game reads plain rows";
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
+        return std::to_string(bits) + " bits a pixel; the game reads 1, 4, 8 or 24";
+    if (width <= 0 || height <= 0)
+        return "width " + std::to_string(width) + " and height " + std::to_string(height) +
+               "; the game reads bottom-up pictures of positive size";
+    std::uint64_t table = bits == 24 ? 0 : std::uint64_t(4) << bits;
+    if (kHeaders + table > size) return "its colour table of " + std::to_string(table) + " bytes is cut off";
     std::uint64_t stride = ((std::uint64_t(width) * bits + 31) / 32) * 4;
-    if (kHeaders + table > size) return "its colour table is cut off";
-    if (offBits > size || stride * std::uint64_t(height) > size - offBits) return "its pixel rows pass its end";
+    std::uint64_t rows = stride * std::uint64_t(height);
+    if (offBits > size || rows > size - offBits)
+        return "its pixel rows (" + std::to_string(rows) + " bytes from offset " + std::to_string(offBits) +
+               ") pass its end (" + std::to_string(size) + " bytes)";
     return "";
 }
+
+namespace {
 
 // Expands the entry whose stream starts at offset; "" when the reader would get a bitmap.
 std::string EntryFault(int fd, std::uint64_t offset, std::uint32_t unpackedSize) {
@@ -77,7 +88,7 @@ std::string EntryFault(int fd, std::uint64_t offset, std::uint32_t unpackedSize)
     if (produced > unpackedSize) produced = unpackedSize;  // the reader's block ends there
     if (r != Z_STREAM_END && produced < unpackedSize)
         return r == Z_OK || r == Z_BUF_ERROR ? "its stream is cut off" : "its stream is damaged (zlib: " + damage + ")";
-    return ImageFault(kept, produced);
+    return ArchiveImageFault(kept, produced);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // them, once per file, so that what they can't use is said with the reason.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,10 @@
 
 namespace win32 {
 
+// Why the archive reader would make no picture of an expanded entry of size bytes: a
+// 40-byte header over uncompressed bottom-up rows of 1, 4, 8 or 24 bits, all inside it;
+// empty when it would make one.
+std::string ArchiveImageFault(const unsigned char* image, std::uint64_t size);
 // For a ".tpx" file opened as fd: every entry must lie inside the file, expand completely
 // and hold a bitmap the archive reader takes; the first fault and the number of pictures
 // lost are reported. Nothing for other names, or for a file checked before.

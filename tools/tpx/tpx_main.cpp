@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "gfx/picture.h"
-#include "tools/tpx/bmp_check.h"
 #include "tools/tpx/tpx_files.h"
 #include "tools/tpx/tpx_writer.h"
 #include "platform/win32/bitmap_pixels.h"
+#include "platform/win32/data_check.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/report.h"
 
 namespace {
 
 constexpr std::size_t kLargestFile = std::size_t(1) << 30;
+constexpr std::size_t kLargestImage = std::size_t(64) << 20;  // the game's reader takes no larger entry
 
 const char kUsage[] =
     "usage: sorvane-tpx list ARCHIVE\n"
@@ -58,6 +59,14 @@ bool ParseEntry(const char* text, std::uint32_t& entry) {
     if (!*text || *end || errno || v > 0xFFFFFFFFull || text[0] == '-') return false;
     entry = std::uint32_t(v);
     return true;
+}
+
+// Why the game would give no picture for an entry packed from this BMP file; empty when
+// it would give one.
+std::string BmpFault(const Bytes& image) {
+    if (image.size() < 2 || image[0] != 'B' || image[1] != 'M') return "not a BMP file (it does not start with \"BM\")";
+    if (image.size() > kLargestImage) return "larger than 64 MiB, which the game does not read";
+    return win32::ArchiveImageFault(image.data(), image.size());
 }
 
 struct Entry {
@@ -197,7 +206,7 @@ int Pack(const std::string& outPath, int count, char** inputs) {
         Bytes image;
         tpx::FileId id;
         if (!tpx::ReadInput(inputs[i], image, id, error)) return Fail(error);
-        std::string fault = tpx::BmpFault(image);
+        std::string fault = BmpFault(image);
         if (!fault.empty()) return Fail(std::string(inputs[i]) + ": " + fault);
         images.push_back(std::move(image));
         ids.push_back(id);
