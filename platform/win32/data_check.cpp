@@ -21,6 +21,9 @@ namespace {
 constexpr std::uint32_t kLargestImage = std::uint32_t(64) << 20;  // the reader's own limit
 constexpr std::size_t kHeaders = 14 + 40;
 constexpr std::size_t kKept = kHeaders + 4 * 256;  // the headers and the largest colour table
+// Far more than the game's archive holds; each check expands a whole entry, so an archive
+// of endless tiny or huge entries is not walked to its end.
+constexpr unsigned kEntriesChecked = 64;
 
 bool FirstTime(const std::string& path) {
     static auto* checked = new std::set<std::string>;
@@ -32,7 +35,12 @@ std::uint32_t U32(const unsigned char* p) {
 }
 std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 
+unsigned long picturesMade = 0;
+
 }  // namespace
+
+unsigned long PicturesMade() { return picturesMade; }
+void NotePictureMade() { ++picturesMade; }
 
 std::string ArchiveImageFault(const unsigned char* image, std::uint64_t size) {
     if (size < kHeaders) return "cut off: the BMP headers take 54 bytes, the image has " + std::to_string(size);
@@ -100,7 +108,7 @@ void CheckArchiveOnce(const std::string& hostPath, int fd) {
     std::uint64_t size = std::uint64_t(info.st_size), at = 0;
     std::string first;
     int lost = 0;
-    for (unsigned entry = 0; at < size; ++entry) {
+    for (unsigned entry = 0; at < size && entry < kEntriesChecked; ++entry) {
         std::string fault;
         unsigned char header[8];
         std::uint64_t next = size;

@@ -14,6 +14,10 @@ namespace win32 {
 // 40-byte header over uncompressed bottom-up rows of 1, 4, 8 or 24 bits, all inside it;
 // empty when it would make one.
 std::string ArchiveImageFault(const unsigned char* image, std::uint64_t size);
+// Bitmaps made by CreateDIBSection so far. A ".tpx" handle closed with the count unchanged
+// since it was opened gave the archive reader no picture: that is when the archive is checked.
+unsigned long PicturesMade();
+void NotePictureMade();
 // For a ".tpx" file opened as fd: every entry must lie inside the file, expand completely
 // and hold a bitmap the archive reader takes; the first fault and the number of pictures
 // lost are reported. Nothing for other names, or for a file checked before.

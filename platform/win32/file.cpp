@@ -27,10 +27,15 @@ std::unordered_set<KernelObject*>& LiveObjects() {
 class File final : public KernelObject {
 public:
     explicit File(int fd) : fd_(fd) {}
-    ~File() override { ::close(fd_); }
+    ~File() override {
+        // Only an archive that gave no picture is looked at: a good one costs nothing more.
+        if (PicturesMade() == picturesAtOpen) CheckArchiveOnce(path, fd_);
+        ::close(fd_);
+    }
     int Descriptor() const { return fd_; }
     std::int64_t position = 0;
     std::string path;  // as the program named it, for reports
+    unsigned long picturesAtOpen = PicturesMade();
 
     // Reads at the position through a read-ahead buffer: the archive reader asks for 4 and
     // 1024 bytes at a time.
@@ -90,7 +95,6 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
         win32::ReportUnusable(hostPath, reason);
         return INVALID_HANDLE_VALUE;
     }
-    win32::CheckArchiveOnce(hostPath, fd);
     SetLastError(ERROR_SUCCESS);
     auto* file = new File(fd);
     file->path = hostPath;

@@ -5,6 +5,7 @@
 
 #include "platform/win32/bitmap_pixels.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/data_check.h"
 #include "platform/win32/gdi_objects.h"
 
 namespace win32 {
@@ -106,6 +107,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
         ColoursOf(info);
     auto* dib = new DibSection(layout, colours);
     if (bits) *bits = dib->Bits();
+    win32::NotePictureMade();
     return dib;
 }
 
