@@ -122,12 +122,13 @@ int Extract(const std::string& path, const char* entryText, const std::string& o
     if (!error.empty()) return Fail(error);
     bool complete = false;
     std::vector<Entry> entries = Walk(archive, complete);
-    if (wanted >= entries.size()) return Fail(path + " has no entry " + entryText);
+    if (wanted >= entries.size())
+        return Fail(path + ": no entry " + std::string(entryText) + " (it holds " + std::to_string(entries.size()) + ")");
     const Entry& e = entries[wanted];
     std::uint64_t start = e.offset + 8;
     std::uint64_t available = std::min<std::uint64_t>(e.packedSize, archive.size() - start);
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return Fail("zlib could not start");
+    if (inflateInit(&zs) != Z_OK) return Fail(path + ": zlib could not start");
     zs.next_in = archive.data() + start;
     zs.avail_in = uInt(available);
     Bytes out;
