@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,16 @@
 using namespace audiotest;
 
 namespace {
+
+// Bytes this process has read through system calls so far.
+long long BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
 
 class MmioTest : public testing::Test {
 protected:
@@ -110,7 +121,9 @@ TEST_F(MmioTest, FilesLargerThan64MiBAreRefusedUnread) {
     std::string path = dir.Write("data/huge.wav", Sample());
     ASSERT_EQ(::truncate(path.c_str(), off_t(4) << 30), 0);
     win32::ForgetReportsForTesting();
+    long long before = BytesRead();
     EXPECT_EQ(mmioOpenA("data\\huge.wav", nullptr, MMIO_ALLOCBUF), nullptr);
+    EXPECT_LT(BytesRead() - before, 1 << 20);
     EXPECT_EQ(win32::ReportedLines(),
               std::vector<std::string>{"data/huge.wav: larger than 64 MiB (that sound is silent)"});
     ASSERT_EQ(::truncate(path.c_str(), off_t(64) << 20), 0);
