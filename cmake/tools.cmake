@@ -4,7 +4,7 @@ add_library(sorvane_tpx_writer STATIC tools/tpx/tpx_writer.cpp)
 target_include_directories(sorvane_tpx_writer PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(sorvane_tpx_writer PUBLIC ZLIB::ZLIB)
 
-add_executable(sorvane-tpx tools/tpx/tpx_main.cpp)
+add_executable(sorvane-tpx tools/tpx/tpx_main.cpp tools/tpx/tpx_files.cpp)
 target_link_libraries(sorvane-tpx PRIVATE sorvane_game sorvane_tpx_writer)
 
 # The simulator's option parsing, output writers and game driver, shared with the tests.

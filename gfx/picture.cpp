@@ -10,7 +10,6 @@
 
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/gdi/gdi.h"
-#include "platform/win32/kernel/kernel.h"
 
 namespace {
 

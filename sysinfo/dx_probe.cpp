@@ -9,7 +9,6 @@
 #include "platform/dmusic/dmusic.h"
 #include "platform/win32/com/com.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/kernel/kernel.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "app/app.h"
 #include "platform/d3dx/d3dx.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/gdi/gdi.h"
 #include "sysinfo/dx_probe.h"
 #include "sysinfo/system_info.h"

@@ -120,8 +120,9 @@ bool IsStandardMidiFile(const BYTE* bytes, std::size_t size);
 // The length in ticks of such a file's longest track, or -1 when it is not one.
 long long MidiLengthTicks(const BYTE* bytes, std::size_t size);
 
-// The General MIDI soundfont the default port loads: the first of the standard places
-// that holds one; empty when none does.
+// The General MIDI soundfont the default port loads: the file SORVANE_SOUNDFONT names when
+// it is set, else the first of the standard places that holds one; empty when there is
+// none, which is said once on stderr.
 std::string SoundFontPath();
 // Test hook: a non-null path replaces the search ("" means none is installed).
 void SetSoundFontForTesting(const char* path);

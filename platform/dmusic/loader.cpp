@@ -1,13 +1,13 @@
 // The loader: reads a Standard MIDI File named by a DMUS_OBJECTDESC into a segment.
-#include <cstdio>
-#include <memory>
 #include <new>
 
 #include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/segment.h"
 #include "platform/dmusic/synth.h"
 #include "platform/win32/com/object.h"
+#include "platform/win32/kernel/data_file.h"
 #include "platform/win32/kernel/paths.h"
+#include "platform/win32/kernel/report.h"
 
 namespace dmusic {
 namespace {
@@ -15,16 +15,7 @@ namespace {
 // The record's size on the original platform, whose pointers are 32 bits wide.
 constexpr DWORD kOriginalDescSize = 848;
 // Far beyond any piece of music; a larger file is not read.
-constexpr long kMaxFile = 16 << 20;
-
-bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-    long size = std::ftell(f.get());
-    if (size < 0 || size > kMaxFile || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
-    out.resize(std::size_t(size));
-    return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
-}
+constexpr std::size_t kMaxFile = std::size_t(16) << 20;
 
 class Loader : public win32::ComObject<IDirectMusicLoader> {
 public:
@@ -44,9 +35,13 @@ public:
         }
         // A relative name is taken from the working directory: no search directory is set.
         std::vector<unsigned char> file;
-        if (name.empty() || !ReadFile(win32::HostPath(name.c_str()), file)) return E_FAIL;
+        std::string path = win32::HostPath(name.c_str());
+        if (name.empty() || !win32::ReadReported(path, kMaxFile, file)) return E_FAIL;
         long long ticks = MidiLengthTicks(file.data(), file.size());
-        if (ticks < 0 || !Synth::ReaderAccepts(file)) return E_FAIL;
+        if (ticks < 0 || !Synth::ReaderAccepts(file)) {
+            win32::ReportUnusable(path, ticks < 0 ? "not a Standard MIDI File" : "FluidSynth can't play it");
+            return E_FAIL;
+        }
         auto* segment = new (std::nothrow) Segment(std::move(file), ticks);
         if (!segment) return E_OUTOFMEMORY;
         HRESULT hr = segment->QueryInterface(iid, out);

@@ -7,9 +7,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "platform/dmusic/dmusic.h"
+#include "platform/win32/kernel/report.h"
 
 namespace dmusic {
 namespace {
@@ -56,9 +62,23 @@ void SetSoundFontForTesting(const char* path) {
 }
 
 std::string SoundFontPath() {
-    if (soundFontOverride) return IsFile(soundFontOverride) ? soundFontOverride : "";
-    for (const char* path : kSoundFonts)
+    std::vector<const char*> places(std::begin(kSoundFonts), std::end(kSoundFonts));
+    if (soundFontOverride) places = {soundFontOverride};
+    const char* chosen = soundFontOverride ? nullptr : std::getenv("SORVANE_SOUNDFONT");
+    if (chosen && *chosen) {
+        struct stat st;
+        if (::stat(chosen, &st) == 0 && S_ISREG(st.st_mode)) return chosen;
+        std::string reason = ::stat(chosen, &st) != 0 ? std::strerror(errno) : "not a regular file";
+        win32::ReportOnce(std::string(chosen) + " (SORVANE_SOUNDFONT): " + reason + "; music is off");
+        return "";
+    }
+    std::string looked;
+    for (const char* path : places) {
         if (IsFile(path)) return path;
+        looked += std::string(looked.empty() ? "" : ", ") + path;
+    }
+    win32::ReportOnce("no General MIDI soundfont found (looked in " + looked +
+                      "); music is off; install timgm6mb-soundfont or set SORVANE_SOUNDFONT");
     return "";
 }
 
@@ -74,7 +94,11 @@ std::unique_ptr<Synth> Synth::Load() {
     // A reset between repeats would cut the loop's seam.
     fluid_settings_setint(s->settings_, "player.reset-synth", 0);
     s->synth_ = new_fluid_synth(s->settings_);
-    if (!s->synth_ || fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) return nullptr;
+    if (!s->synth_) return nullptr;
+    if (fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) {
+        win32::ReportOnce(font + ": FluidSynth can't load this soundfont; music is off");
+        return nullptr;
+    }
     return s;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/kernel/report.h"
 #include "tests/audio/audio_files.h"
 
 using namespace audiotest;
@@ -99,19 +100,38 @@ TEST_F(SoundBankTest, RefusedFilesLeaveTheBankUnchanged) {
     Bytes eightBitStereo = Wav({.channels = 2, .bits = 8, .data = Bytes(400, 0x80)});
     Bytes oddAlign = Wav({.channels = 3, .data = Bytes(60, 0)});
 
+    const std::string silent = " (that sound is silent)";
+    const std::string cutOff = "cut off: its header says " + std::to_string(good.size()) + " bytes, the file has ";
     struct Case {
         const char* name;
         const Bytes* bytes;
-    } cases[] = {{"not RIFF", &notRiff}, {"not WAVE", &notWave},       {"ADPCM", &adpcm},
-                 {"no data", &noDataFile}, {"no fmt", &noFmtFile}, {"truncated", &truncated},
-                 {"short fmt", &fmtOnly}, {"three channels", &oddAlign}, {"empty", nullptr}};
+        std::string said;  // the reason on stderr
+    } cases[] = {
+        {"not RIFF", &notRiff, "not a RIFF WAVE file"},
+        {"not WAVE", &notWave, "not a RIFF WAVE file"},
+        {"ADPCM", &adpcm, "not a PCM wave file"},
+        {"no data", &noDataFile, "not a PCM wave file"},  // its zeroed format is looked at first
+        {"no fmt", &noFmtFile, "no format chunk"},
+        {"truncated", &truncated, cutOff + std::to_string(truncated.size())},
+        {"short fmt", &fmtOnly, cutOff + std::to_string(fmtOnly.size())},
+        {"three channels", &oddAlign,
+         "PCM with 3 channels of 16 bits at 44100 Hz, which can't be played (mono or stereo, 8 or 16 bits, 100 to "
+         "200000 Hz)"},
+        {"empty", nullptr, "not a RIFF WAVE file"},
+    };
+    win32::ForgetReportsForTesting();
     for (const Case& c : cases) {
-        std::string path = dir.Write("bad.wav", c.bytes ? *c.bytes : Bytes{});
+        std::string path = dir.Write(std::string("bad ") + c.name + ".wav", c.bytes ? *c.bytes : Bytes{});
         EXPECT_EQ(bank.LoadWave(path.c_str()), kNoSlot) << c.name;
         EXPECT_TRUE(Empty()) << c.name;
+        EXPECT_EQ(win32::ReportedLines(), std::vector<std::string>{path + ": " + c.said + silent}) << c.name;
+        bank.LoadWave(path.c_str());
+        EXPECT_EQ(win32::ReportedLines().size(), 1u) << "said once: " << c.name;
+        win32::ForgetReportsForTesting();
     }
     EXPECT_EQ(bank.LoadWave("missing.wav"), kNoSlot);
     EXPECT_TRUE(Empty());
+    EXPECT_EQ(win32::ReportedLines(), std::vector<std::string>{"missing.wav: No such file or directory" + silent});
     // Nothing was used up: the next good load takes slot 0, and 8-bit stereo is fine.
     EXPECT_EQ(bank.LoadWave(dir.Write("good.wav", good).c_str()), 0);
     EXPECT_EQ(bank.LoadWave(dir.Write("8s.wav", eightBitStereo).c_str()), 1);

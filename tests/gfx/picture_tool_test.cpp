@@ -4,13 +4,17 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "gfx/picture.h"
 #include "platform/pixels/bitmap_pixels.h"
 #include "platform/win32/gdi/gdi.h"
 #include "tests/gfx/picture_images.h"
+#include "tools/tpx/tpx_writer.h"
 
 using namespace pictures_test;
 
@@ -31,7 +35,94 @@ int RunTool(const std::string& args, std::string* out = nullptr) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The tool run in folder with args under a shell prefix; its exit code and standard error.
+int RunIn(const std::string& folder, const std::string& args, std::string& err, const std::string& prefix = "") {
+    std::string command = "cd '" + folder + "' && (" + prefix + " '" + kTool + "' " + args + ") 2>&1 >/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    char buffer[256];
+    err.clear();
+    while (std::fgets(buffer, sizeof buffer, p)) err += buffer;
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Bytes Contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
+
+// Each refusal names the file and the reason, exits 1, and leaves every file as it was
+// with no temporary file behind.
+TEST(PictureTool, RefusesWithTheReasonAndNeverDestroysAFile) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/sorvane-tpx-XXXXXX";
+    fs::path dir = mkdtemp(pattern);
+    auto write = [&](const char* name, const Bytes& bytes) {
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          std::streamsize(bytes.size()));
+    };
+    BmpLayout layout;
+    layout.width = 7;
+    layout.height = 5;
+    Bytes image = MakeBmp(layout);  // 24-bit: 5 rows of 24 bytes from offset 54
+    BmpLayout noisy;
+    noisy.width = noisy.height = 96;
+    noisy.pixel = [](int x, int y) { return (std::uint32_t(x * 96 + y) * 2654435761u) >> 8; };
+    write("a.bmp", image);
+    write("noise.bmp", MakeBmp(noisy));
+    write("A.tpx", PackTpx({image}));
+    write("out.tpx", PackTpx({image, image}));
+    fs::create_hard_link(dir / "a.bmp", dir / "same.bmp");
+    Bytes random(200, 0x5A), zeroed(200, 0), sixteen = image;
+    random[0] = zeroed[0] = 'B';
+    random[1] = zeroed[1] = 'M';
+    sixteen[28] = 16;
+    write("random.bmp", random);
+    write("zeroed.bmp", zeroed);
+    write("sixteen.bmp", sixteen);
+    write("cut.bmp", Bytes(image.begin(), image.begin() + 100));
+    write("short.bmp", Bytes(image.begin(), image.begin() + 12));
+
+    std::map<fs::path, Bytes> before;
+    for (const auto& entry : fs::directory_iterator(dir)) before[entry.path().filename()] = Contents(entry.path());
+
+    const std::string same = "it is the same file as an input\n";
+    struct Case {
+        std::string args, said, prefix = "";
+    } cases[] = {
+        {"extract A.tpx 0 A.tpx", "will not write A.tpx: " + same},
+        {"decode A.tpx 0 A.tpx", "will not write A.tpx: " + same},
+        {"pack a.bmp a.bmp", "will not write a.bmp: " + same},
+        {"pack same.bmp noise.bmp a.bmp", "will not write same.bmp: " + same},
+        {"pack out.tpx random.bmp", "random.bmp: its information header is 1515870810 bytes; the game reads 40\n"},
+        {"pack out.tpx zeroed.bmp", "zeroed.bmp: its information header is 0 bytes; the game reads 40\n"},
+        {"pack out.tpx sixteen.bmp", "sixteen.bmp: 16 bits a pixel; the game reads 1, 4, 8 or 24\n"},
+        {"pack out.tpx a.bmp cut.bmp",
+         "cut.bmp: its pixel rows (120 bytes from offset 54) pass its end (100 bytes)\n"},
+        {"pack out.tpx short.bmp", "short.bmp: cut off: the BMP headers take 54 bytes, the image has 12\n"},
+        {"pack out.tpx missing.bmp", "cannot read missing.bmp: No such file or directory\n"},
+        {"list .", "cannot read .: Is a directory\n"},
+        {"decode /nonexistent.tpx 0 x.bmp", "cannot read /nonexistent.tpx: No such file or directory\n"},
+        {"extract A.tpx 0 /dev/null", "will not write /dev/null: not a regular file\n"},
+        // A write cut short by a file size limit: the old archive stays whole.
+        {"pack out.tpx noise.bmp", "cannot write out.tpx: File too large\n", "trap '' XFSZ; ulimit -f 8;"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(RunIn(dir, c.args, err, c.prefix), 1) << c.args;
+        EXPECT_EQ(err, "sorvane-tpx: " + c.said) << c.args;
+        std::map<fs::path, Bytes> after;
+        for (const auto& entry : fs::directory_iterator(dir)) after[entry.path().filename()] = Contents(entry.path());
+        EXPECT_TRUE(after == before) << c.args << ": a file changed, or one was left behind";
+    }
+    std::string err;
+    EXPECT_EQ(RunIn(dir, "pack out.tpx noise.bmp a.bmp", err), 0) << err;
+    EXPECT_EQ(Contents(dir / "out.tpx"), PackTpx({MakeBmp(noisy), image}));
+    fs::remove_all(dir);
+}
 
 TEST(PictureTool, PackListDecodeRoundTrip) {
     if (FILE* f = std::fopen(kTool.c_str(), "rb")) {

@@ -120,7 +120,7 @@ TEST(ScriptTables, AwakeningLinesAreDoubleByteAndTypeable) {
     EXPECT_EQ(t.pairs, nullptr);
     ASSERT_NE(t.lines, nullptr);
     EXPECT_EQ(std::string(t.lines[0]), Cp932("目覚めよ！"));
-    int longest = 0;
+    int shortest = 30, longest = 0;
     for (unsigned i = 0; i <= 10; ++i) {
         ASSERT_NE(t.lines[i], nullptr);
         int n = int(std::strlen(t.lines[i]));
@@ -131,8 +131,11 @@ TEST(ScriptTables, AwakeningLinesAreDoubleByteAndTypeable) {
         EXPECT_TRUE(Decodes(t.lines[i])) << i;
         // Every 2-byte step the typewriter takes is one whole character.
         for (int k = 0; k < n; k += 2) EXPECT_TRUE(IsLead(static_cast<unsigned char>(t.lines[i][k]))) << i;
+        shortest = std::min(shortest, n);
         longest = std::max(longest, n);
     }
+    // Both ends of the range the typewriter's timing is built for are used.
+    EXPECT_EQ(shortest, 8);
     EXPECT_EQ(longest, 30);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -154,8 +155,11 @@ protected:
         seen = {};
         live = 0;
         win32::SetClassTableForTesting(&kMusicClass);
+        // The probe's lines reach stderr only when asked for.
+        setenv("SORVANE_DEBUG", "1", 1);
     }
     void TearDown() override {
+        unsetenv("SORVANE_DEBUG");
         win32::SetModuleTable(nullptr);
         win32::SetClassTableForTesting(nullptr);
     }
@@ -209,6 +213,20 @@ TEST_F(ProbeTest, TheSubstituteIsTheSecondGenerationForWantOfDirectInput) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't LoadLibrary DInput\n");
     EXPECT_EQ(win32::LoadedModules(), 0);
     EXPECT_EQ(ddraw::LiveLegacyObjects(), 0);
+}
+
+// Without SORVANE_DEBUG the probe's lines go nowhere: a user sees nothing on every start.
+TEST_F(ProbeTest, DebugLinesNeedSorvaneDebug) {
+    win32::SetClassTableForTesting(nullptr);
+    for (const char* value : {static_cast<const char*>(nullptr), "", "0"}) {
+        if (value)
+            setenv("SORVANE_DEBUG", value, 1);
+        else
+            unsetenv("SORVANE_DEBUG");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ProbeDirectXVersion(), 0x200u);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << (value ? value : "unset");
+    }
 }
 
 // With a DirectInput module added, the substitute's own objects carry the ladder up to

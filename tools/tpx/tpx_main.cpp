@@ -6,18 +6,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "gfx/picture.h"
-#include "tools/tpx/tpx_writer.h"
 #include "platform/pixels/bitmap_pixels.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/data_check.h"
+#include "platform/win32/kernel/report.h"
+#include "tools/tpx/tpx_files.h"
+#include "tools/tpx/tpx_writer.h"
 
 namespace {
 
 constexpr std::size_t kLargestFile = std::size_t(1) << 30;
+constexpr std::size_t kLargestImage = std::size_t(64) << 20;  // the game's reader takes no larger entry
 
 const char kUsage[] =
     "usage: sorvane-tpx list ARCHIVE\n"
@@ -33,36 +36,6 @@ int Usage() {
 int Fail(const std::string& message) {
     std::fprintf(stderr, "sorvane-tpx: %s\n", message.c_str());
     return 1;
-}
-
-bool ReadFile(const std::string& path, Bytes& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || std::size_t(size) > kLargestFile) {
-        error = path + " is too large";
-        return false;
-    }
-    in.seekg(0);
-    out.resize(std::size_t(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
-        error = "cannot read " + path;
-        return false;
-    }
-    return true;
-}
-
-bool WriteFile(const std::string& path, const Bytes& bytes, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()))) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
 }
 
 std::uint32_t U32(const Bytes& b, std::size_t at) {
@@ -86,6 +59,14 @@ bool ParseEntry(const char* text, std::uint32_t& entry) {
     if (!*text || *end || errno || v > 0xFFFFFFFFull || text[0] == '-') return false;
     entry = std::uint32_t(v);
     return true;
+}
+
+// Why the game would give no picture for an entry packed from this BMP file; empty when
+// it would give one.
+std::string BmpFault(const Bytes& image) {
+    if (image.size() < 2 || image[0] != 'B' || image[1] != 'M') return "not a BMP file (it does not start with \"BM\")";
+    if (image.size() > kLargestImage) return "larger than 64 MiB, which the game does not read";
+    return win32::ArchiveImageFault(image.data(), image.size());
 }
 
 struct Entry {
@@ -118,8 +99,9 @@ std::vector<Entry> Walk(const Bytes& archive, bool& complete) {
 
 int List(const std::string& path) {
     Bytes archive;
+    tpx::FileId id;
     std::string error;
-    if (!ReadFile(path, archive, error)) return Fail(error);
+    if (!tpx::ReadInput(path, archive, id, error)) return Fail(error);
     bool complete = false;
     std::vector<Entry> entries = Walk(archive, complete);
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -133,16 +115,20 @@ int Extract(const std::string& path, const char* entryText, const std::string& o
     std::uint32_t wanted;
     if (!ParseEntry(entryText, wanted)) return Usage();
     Bytes archive;
+    tpx::FileId id;
     std::string error;
-    if (!ReadFile(path, archive, error)) return Fail(error);
+    if (!tpx::ReadInput(path, archive, id, error)) return Fail(error);
+    error = tpx::CheckOutput(outPath, {id});
+    if (!error.empty()) return Fail(error);
     bool complete = false;
     std::vector<Entry> entries = Walk(archive, complete);
-    if (wanted >= entries.size()) return Fail(path + " has no entry " + entryText);
+    if (wanted >= entries.size())
+        return Fail(path + ": no entry " + std::string(entryText) + " (it holds " + std::to_string(entries.size()) + ")");
     const Entry& e = entries[wanted];
     std::uint64_t start = e.offset + 8;
     std::uint64_t available = std::min<std::uint64_t>(e.packedSize, archive.size() - start);
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return Fail("zlib could not start");
+    if (inflateInit(&zs) != Z_OK) return Fail(path + ": zlib could not start");
     zs.next_in = archive.data() + start;
     zs.avail_in = uInt(available);
     Bytes out;
@@ -156,16 +142,25 @@ int Extract(const std::string& path, const char* entryText, const std::string& o
         if (out.size() > kLargestFile) r = Z_MEM_ERROR;
     }
     inflateEnd(&zs);
-    if (r != Z_STREAM_END) return Fail("entry " + std::string(entryText) + " is damaged or cut off");
-    if (!WriteFile(outPath, out, error)) return Fail(error);
+    if (r != Z_STREAM_END)
+        return Fail(path + ": entry " + std::string(entryText) + " is " +
+                    (r == Z_OK || r == Z_BUF_ERROR ? "cut off" : "damaged (zlib: " + std::string(zs.msg ? zs.msg : "?") + ")"));
+    if (!tpx::WriteOutput(outPath, out, error)) return Fail(error);
     return 0;
 }
 
 int Decode(const std::string& path, const char* entryText, const std::string& outPath) {
     std::uint32_t wanted;
     if (!ParseEntry(entryText, wanted)) return Usage();
+    // The game's reader says nothing of why a file can't be opened: look first.
+    Bytes input;
+    tpx::FileId id;
+    std::string error;
+    if (!tpx::ReadInput(path, input, id, error)) return Fail(error);
+    error = tpx::CheckOutput(outPath, {id});
+    if (!error.empty()) return Fail(error);
     HBITMAP bitmap = LoadPicture(path.c_str(), wanted);
-    if (!bitmap) return Fail("no picture in " + path + " for entry " + entryText);
+    if (!bitmap) return Fail(path + ": no picture for entry " + entryText);
     win32::DibView view;
     win32::ViewOfBitmap(bitmap, view);
     const win32::PixelView& p = view.pixels;
@@ -200,29 +195,33 @@ int Decode(const std::string& path, const char* entryText, const std::string& ou
         while (bmp.size() - rowStart < stride) bmp.push_back(0);
     }
     DeleteObject(bitmap);
-    std::string error;
-    if (!WriteFile(outPath, bmp, error)) return Fail(error);
+    if (!tpx::WriteOutput(outPath, bmp, error)) return Fail(error);
     return 0;
 }
 
 int Pack(const std::string& outPath, int count, char** inputs) {
     std::vector<Bytes> images;
+    std::vector<tpx::FileId> ids;
     std::string error;
     for (int i = 0; i < count; ++i) {
         Bytes image;
-        if (!ReadFile(inputs[i], image, error)) return Fail(error);
-        if (image.size() < 54 || image[0] != 'B' || image[1] != 'M')
-            return Fail(std::string(inputs[i]) + " is not a BMP file");
+        tpx::FileId id;
+        if (!tpx::ReadInput(inputs[i], image, id, error)) return Fail(error);
+        std::string fault = BmpFault(image);
+        if (!fault.empty()) return Fail(std::string(inputs[i]) + ": " + fault);
         images.push_back(std::move(image));
+        ids.push_back(id);
     }
-    Bytes archive = PackTpx(images);
-    if (!WriteFile(outPath, archive, error)) return Fail(error);
+    error = tpx::CheckOutput(outPath, ids);
+    if (!error.empty()) return Fail(error);
+    if (!tpx::WriteOutput(outPath, PackTpx(images), error)) return Fail(error);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    win32::SetReportName("sorvane-tpx");
     if (argc < 2) return Usage();
     std::string command = argv[1];
     if (command == "list" && argc == 3) return List(argv[2]);

@@ -3,6 +3,12 @@
 #include "platform/host/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+
+#include <cctype>
+#include <string>
+
+#include "platform/win32/kernel/report.h"
 
 namespace sdl {
 namespace {
@@ -11,6 +17,30 @@ constexpr int kRate = 44100;
 SDL_AudioDeviceID device = 0;
 host::AudioSource* current = nullptr;
 bool failed = false;  // a device that failed once is not asked again
+
+void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's library prints its own complaints on stderr while SDL probes for a device; ours is
+// the one line that says what happened. The library is the one SDL loads later.
+void QuietAlsa() {
+    if (win32::DebugOutputWanted()) return;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(IgnoreAlsa);
+}
+
+// Said once: the game goes on without sound.
+void ReportNoDevice(const char* driver) {
+    std::string name = driver ? driver : "SDL";
+    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::string error = SDL_GetError();
+    // Some drivers name themselves in their errors already ("ALSA: Couldn't open ...").
+    if (error.compare(0, name.size() + 1, name + ":") != 0) error = name + ": " + error;
+    win32::ReportOnce("no audio device (" + error + "); running silent");
+}
 
 void Pull(void*, Uint8* stream, int length) {
     int frames = length / int(2 * sizeof(float));
@@ -30,8 +60,10 @@ bool StartAudio(host::AudioSource* source) {
         return true;
     }
     if (failed) return false;
+    QuietAlsa();
     // SDL_AUDIODRIVER is read by SDL itself when the subsystem starts.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        ReportNoDevice(SDL_getenv("SDL_AUDIODRIVER"));
         failed = true;
         return false;
     }
@@ -46,6 +78,7 @@ bool StartAudio(host::AudioSource* source) {
     // No changes allowed: SDL converts to whatever the device really takes.
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
     if (!device) {
+        ReportNoDevice(SDL_GetCurrentAudioDriver());
         current = nullptr;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         failed = true;

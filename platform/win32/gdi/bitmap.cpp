@@ -6,6 +6,7 @@
 #include "platform/pixels/bitmap_pixels.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/objects.h"
+#include "platform/win32/kernel/data_check.h"
 
 namespace win32 {
 namespace {
@@ -106,6 +107,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
         ColoursOf(info);
     auto* dib = new DibSection(layout, colours);
     if (bits) *bits = dib->Bits();
+    win32::NotePictureMade();
     return dib;
 }
 

@@ -2,12 +2,11 @@
 // byte of it is used.
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/objects.h"
+#include "platform/win32/kernel/data_file.h"
 #include "platform/win32/kernel/paths.h"
 
 namespace {
@@ -16,17 +15,6 @@ constexpr std::size_t kLargestFile = std::size_t(1) << 28;
 
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16) | (std::uint32_t(b[at + 3]) << 24);
-}
-
-bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || std::size_t(size) > kLargestFile) return false;
-    in.seekg(0);
-    out.resize(std::size_t(size));
-    return size == 0 || bool(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
 HBITMAP BitmapFromFile(const std::vector<std::uint8_t>& file) {
@@ -63,6 +51,8 @@ HBITMAP BitmapFromFile(const std::vector<std::uint8_t>& file) {
 HANDLE LoadImageA(HINSTANCE, LPCSTR name, UINT type, int width, int height, UINT flags) {
     if (!name || type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || width != 0 || height != 0) return nullptr;
     std::vector<std::uint8_t> file;
-    if (!ReadWhole(win32::HostPath(name), file)) return nullptr;
+    // A file that is there but is no bitmap is not worth a word: the picture reader tries
+    // its archive this way first.
+    if (!win32::ReadReported(win32::HostPath(name), kLargestFile, file)) return nullptr;
     return BitmapFromFile(file);
 }

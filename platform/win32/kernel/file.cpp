@@ -1,7 +1,6 @@
 // Kernel files over POSIX descriptors, and the handle table CloseHandle consults.
 #include "platform/win32/kernel/kernel.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +10,11 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "platform/win32/kernel/data_check.h"
+#include "platform/win32/kernel/data_file.h"
 #include "platform/win32/kernel/object.h"
 #include "platform/win32/kernel/paths.h"
+#include "platform/win32/kernel/report.h"
 
 namespace win32 {
 namespace {
@@ -25,9 +27,15 @@ std::unordered_set<KernelObject*>& LiveObjects() {
 class File final : public KernelObject {
 public:
     explicit File(int fd) : fd_(fd) {}
-    ~File() override { ::close(fd_); }
+    ~File() override {
+        // Only an archive that gave no picture is looked at: a good one costs nothing more.
+        if (PicturesMade() == picturesAtOpen) CheckArchiveOnce(path, fd_);
+        ::close(fd_);
+    }
     int Descriptor() const { return fd_; }
     std::int64_t position = 0;
+    std::string path;  // as the program named it, for reports
+    unsigned long picturesAtOpen = PicturesMade();
 
     // Reads at the position through a read-ahead buffer: the archive reader asks for 4 and
     // 1024 bytes at a time.
@@ -79,19 +87,18 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    int fd = ::open(win32::HostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    std::string hostPath = win32::HostPath(path);
+    std::string reason;
+    int fd = win32::OpenDataFile(hostPath, reason);
     if (fd < 0) {
-        SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
+        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        win32::ReportUnusable(hostPath, reason);
         return INVALID_HANDLE_VALUE;
     }
     SetLastError(ERROR_SUCCESS);
-    return static_cast<win32::KernelObject*>(new File(fd));
+    auto* file = new File(fd);
+    file->path = hostPath;
+    return static_cast<win32::KernelObject*>(file);
 }
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD count, DWORD* read, OVERLAPPED*) {
@@ -102,6 +109,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD count, DWORD* read, OVERLAPPED
         return FALSE;
     }
     DWORD total = file->Read(static_cast<std::uint8_t*>(buffer), count);
+    if (total == 0 && count > 0) win32::NoteReadAtEnd(file->path);
     if (read) *read = total;
     return TRUE;
 }

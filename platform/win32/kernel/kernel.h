@@ -48,7 +48,7 @@ int lstrlenA(LPCSTR text);
 LPSTR lstrcpyA(LPSTR destination, LPCSTR source);
 LPSTR lstrcatA(LPSTR destination, LPCSTR source);
 
-// One line on stderr.
+// One line on stderr when SORVANE_DEBUG is set; nothing otherwise.
 void OutputDebugStringA(LPCSTR text);
 
 struct SECURITY_ATTRIBUTES;
@@ -67,7 +67,9 @@ inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintpt
 
 // Opens an existing file for reading only (GENERIC_READ, OPEN_EXISTING); anything else
 // is refused with INVALID_HANDLE_VALUE and ERROR_INVALID_PARAMETER. A missing file gives
-// INVALID_HANDLE_VALUE and ERROR_FILE_NOT_FOUND.
+// INVALID_HANDLE_VALUE and ERROR_FILE_NOT_FOUND; a folder, FIFO or device is refused at
+// once with ERROR_ACCESS_DENIED. Names match whatever their letter case. What can't be
+// opened is said once on stderr, and so is a ".tpx" archive that gave no picture.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD creation,
                    DWORD attributes, HANDLE templateFile);
 // Reads up to count bytes at the file pointer; *read is what was read (0 at the end).

@@ -2,10 +2,12 @@
 // the bytes that are really there.
 #include "platform/win32/winmm/winmm.h"
 
-#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "platform/win32/kernel/data_check.h"
+#include "platform/win32/kernel/data_file.h"
 #include "platform/win32/kernel/paths.h"
 
 struct HMMIO__ {
@@ -17,30 +19,21 @@ namespace {
 
 constexpr FOURCC kRiff = mmioFOURCC('R', 'I', 'F', 'F');
 constexpr FOURCC kList = mmioFOURCC('L', 'I', 'S', 'T');
-// Files larger than this are not sound effects; refusing them keeps offsets in 32 bits.
-constexpr std::size_t kMaxFile = 0x7FFFFFFF;
+// A sound effect is seconds long; anything near this size is not one, and is refused before
+// a byte of it is read.
+constexpr std::size_t kMaxFile = std::size_t(64) << 20;
 
 DWORD ReadDword(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
-
-bool ReadWhole(const std::string& path, std::vector<BYTE>& out) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) return false;
-    BYTE block[65536];
-    for (;;) {
-        std::size_t n = std::fread(block, 1, sizeof block, f.get());
-        if (n == 0) break;
-        if (out.size() + n > kMaxFile) return false;
-        out.insert(out.end(), block, block + n);
-    }
-    return !std::ferror(f.get());
-}
 
 }  // namespace
 
 HMMIO mmioOpenA(const char* path, MMIOINFO* info, DWORD flags) {
     if (!path || info || (flags & ~MMIO_ALLOCBUF) != MMIO_READ) return nullptr;
     auto file = std::make_unique<HMMIO__>();
-    if (!ReadWhole(win32::HostPath(path), file->bytes)) return nullptr;
+    std::string hostPath = win32::HostPath(path);
+    if (!win32::ReadReported(hostPath, kMaxFile, file->bytes)) return nullptr;
+    win32::CheckWaveOnce(hostPath, file.get(), file->bytes);
+    file->position = 0;
     return file.release();
 }
 

@@ -38,7 +38,9 @@ struct MMIOINFO;  // buffer and procedure settings: only null is accepted
 struct HMMIO__;
 using HMMIO = HMMIO__*;
 
-// Opens a file for reading (MMIO_READ, optionally MMIO_ALLOCBUF); null when it can't be read.
+// Opens a file for reading (MMIO_READ, optionally MMIO_ALLOCBUF); null when it can't be read
+// or is larger than 64 MiB, which is said once on stderr, as is a ".wav" file the sound
+// bank could not use.
 HMMIO mmioOpenA(const char* path, MMIOINFO* info, DWORD flags);
 // Finds a chunk from the current position: MMIO_FINDRIFF by form type, MMIO_FINDCHUNK by
 // identifier, or the next chunk with no flag. With a parent, only inside the parent's data.

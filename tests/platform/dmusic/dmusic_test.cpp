@@ -6,6 +6,7 @@
 
 #include "platform/dmusic/synth.h"
 #include "platform/win32/com/com.h"
+#include "platform/win32/kernel/report.h"
 #include "tests/audio/audio_files.h"
 
 using namespace audiotest;
@@ -220,8 +221,14 @@ TEST_F(PerformanceTest, AddPortNeedsInitAndASoundFont) {
     EXPECT_LT(performance->AddPort(nullptr), 0) << "before Init";
     EXPECT_LT(performance->PlaySegment(segment, 0, 0, nullptr), 0) << "no port";
     ASSERT_EQ(performance->Init(nullptr, nullptr, nullptr), S_OK);
+    win32::ForgetReportsForTesting();
     dmusic::SetSoundFontForTesting("/nonexistent/font.sf2");
     EXPECT_LT(performance->AddPort(nullptr), 0);
+    EXPECT_LT(performance->AddPort(nullptr), 0);
+    EXPECT_EQ(win32::ReportedLines(),
+              std::vector<std::string>{"no General MIDI soundfont found (looked in /nonexistent/font.sf2); music is off; "
+                                       "install timgm6mb-soundfont or set SORVANE_SOUNDFONT"})
+        << "said once";
     dmusic::SetSoundFontForTesting(nullptr);
     EXPECT_EQ(performance->AddPort(nullptr), S_OK);
 }

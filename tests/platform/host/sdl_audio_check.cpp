@@ -1,6 +1,7 @@
 // The SDL audio sink over SDL's own disk and missing drivers: what the source renders lands
-// in the device's output, and a driver that can't start means false and silence.
+// in the device's output, and a driver that can't start means false, silence and one line saying so.
 #include "platform/host/sdl/sdl_audio.h"
+#include "platform/win32/kernel/report.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -57,6 +58,14 @@ TEST(SdlAudio, NoDeviceMeansFalseAndNoPulling) {
     EXPECT_FALSE(sdl::StartAudio(&source)) << "asked again, still silent";
     sdl::StopAudio();
     EXPECT_EQ(source.pulled, 0);
+    // Said once, with the driver and SDL's reason.
+    int said = 0;
+    for (const std::string& line : win32::ReportedLines()) {
+        if (line.rfind("no audio device (NO-SUCH-DRIVER: ", 0) != 0) continue;
+        ++said;
+        EXPECT_NE(line.find("); running silent"), std::string::npos) << line;
+    }
+    EXPECT_EQ(said, 1);
 }
 
 }  // namespace

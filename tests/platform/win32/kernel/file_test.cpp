@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/win32/kernel/kernel.h"
+#include <filesystem>
+#include <fstream>
+
 #include "tests/gfx/picture_images.h"
 
 using namespace pictures_test;
@@ -61,6 +63,27 @@ TEST(File, BackslashPathsAndMissingFiles) {
     EXPECT_EQ(Open(dir.c_str()), INVALID_HANDLE_VALUE);  // a folder is not a file
     ::rmdir(dir.c_str());
     EXPECT_EQ(CreateFileA("x", 0x40000000, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+}
+
+// Names are matched whatever their case, part by part, when they don't exist as written;
+// a name two entries match is not guessed.
+TEST(File, NamesMatchWhateverTheirCaseUnlessTwoEntriesDo) {
+    std::string dir = std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                      "/file_case_" + std::to_string(::getpid());
+    ::mkdir(dir.c_str(), 0700);
+    ::mkdir((dir + "/Data").c_str(), 0700);
+    { std::ofstream(dir + "/Data/KBL2.mid") << "one"; }
+    { std::ofstream(dir + "/Data/Two.bin") << "a"; }
+    { std::ofstream(dir + "/Data/TWO.bin") << "b"; }
+    HANDLE h = Open((dir + "\\data\\kbl2.MID").c_str());
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_EQ(Open((dir + "\\data\\two.bin").c_str()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    h = Open((dir + "/Data/TWO.bin").c_str());
+    EXPECT_NE(h, INVALID_HANDLE_VALUE) << "as written wins";
+    CloseHandle(h);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(File, GlobalBlocks) {

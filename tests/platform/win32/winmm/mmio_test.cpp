@@ -2,12 +2,29 @@
 #include "platform/win32/winmm/winmm.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/win32/kernel/report.h"
 
 #include "tests/audio/audio_files.h"
 
 using namespace audiotest;
 
 namespace {
+
+// Bytes this process has read through system calls so far.
+long long BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
 
 class MmioTest : public testing::Test {
 protected:
@@ -96,6 +113,23 @@ TEST_F(MmioTest, OpenFailsForMissingFilesAndUnsupportedModes) {
     EXPECT_NE(f, nullptr) << "backslashes are folder separators";
     mmioClose(f, 0);
     EXPECT_EQ(mmioOpenA("data\\x.riff", nullptr, 0x1 /* MMIO_WRITE */), nullptr);
+}
+
+// A file far larger than any sound is refused from its size, before a byte is read: here
+// 4 GiB of holes that would take seconds and gigabytes to read.
+TEST_F(MmioTest, FilesLargerThan64MiBAreRefusedUnread) {
+    std::string path = dir.Write("data/huge.wav", Sample());
+    ASSERT_EQ(::truncate(path.c_str(), off_t(4) << 30), 0);
+    win32::ForgetReportsForTesting();
+    long long before = BytesRead();
+    EXPECT_EQ(mmioOpenA("data\\huge.wav", nullptr, MMIO_ALLOCBUF), nullptr);
+    EXPECT_LT(BytesRead() - before, 1 << 20);
+    EXPECT_EQ(win32::ReportedLines(),
+              std::vector<std::string>{"data/huge.wav: larger than 64 MiB (that sound is silent)"});
+    ASSERT_EQ(::truncate(path.c_str(), off_t(64) << 20), 0);
+    HMMIO f = mmioOpenA("data\\huge.wav", nullptr, MMIO_ALLOCBUF);
+    EXPECT_NE(f, nullptr) << "64 MiB itself is taken";
+    mmioClose(f, 0);
 }
 
 }  // namespace

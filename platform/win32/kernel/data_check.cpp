@@ -1,0 +1,184 @@
+// Checks of the archive and the effect that mirror how the game reads them; the layer
+// can only say why a picture or a sound is missing if it looks for itself.
+#include "platform/win32/kernel/data_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <set>
+
+#include "platform/dsound/sound_buffer.h"
+#include "platform/win32/kernel/data_file.h"
+#include "platform/win32/kernel/report.h"
+
+namespace win32 {
+namespace {
+
+constexpr std::uint32_t kLargestImage = std::uint32_t(64) << 20;  // the reader's own limit
+constexpr std::size_t kHeaders = 14 + 40;
+constexpr std::size_t kKept = kHeaders + 4 * 256;  // the headers and the largest colour table
+// Far more than the game's archive holds; each check expands a whole entry, so an archive
+// of endless tiny or huge entries is not walked to its end.
+constexpr unsigned kEntriesChecked = 64;
+
+bool FirstTime(const std::string& path) {
+    static auto* checked = new std::set<std::string>;
+    return checked->insert(path).second;
+}
+
+std::uint32_t U32(const unsigned char* p) {
+    return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+
+unsigned long picturesMade = 0;
+
+}  // namespace
+
+unsigned long PicturesMade() { return picturesMade; }
+void NotePictureMade() { ++picturesMade; }
+
+std::string ArchiveImageFault(const unsigned char* image, std::uint64_t size) {
+    if (size < kHeaders) return "cut off: the BMP headers take 54 bytes, the image has " + std::to_string(size);
+    std::uint32_t offBits = U32(image + 10), headerSize = U32(image + 14);
+    std::int32_t width = std::int32_t(U32(image + 18)), height = std::int32_t(U32(image + 22));
+    std::uint16_t planes = U16(image + 26), bits = U16(image + 28);
+    std::uint32_t compression = U32(image + 30);
+    if (headerSize != 40) return "its information header is " + std::to_string(headerSize) + " bytes; the game reads 40";
+    if (planes != 1) return std::to_string(planes) + " planes; the game reads 1";
+    if (compression != 0) return "compressed (method " + std::to_string(compression) + "); the game reads plain rows";
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
+        return std::to_string(bits) + " bits a pixel; the game reads 1, 4, 8 or 24";
+    if (width <= 0 || height <= 0)
+        return "width " + std::to_string(width) + " and height " + std::to_string(height) +
+               "; the game reads bottom-up pictures of positive size";
+    std::uint64_t table = bits == 24 ? 0 : std::uint64_t(4) << bits;
+    if (kHeaders + table > size) return "its colour table of " + std::to_string(table) + " bytes is cut off";
+    std::uint64_t stride = ((std::uint64_t(width) * bits + 31) / 32) * 4;
+    std::uint64_t rows = stride * std::uint64_t(height);
+    if (offBits > size || rows > size - offBits)
+        return "its pixel rows (" + std::to_string(rows) + " bytes from offset " + std::to_string(offBits) +
+               ") pass its end (" + std::to_string(size) + " bytes)";
+    return "";
+}
+
+namespace {
+
+// Expands the entry whose stream starts at offset; "" when the reader would get a bitmap.
+std::string EntryFault(int fd, std::uint64_t offset, std::uint32_t unpackedSize) {
+    if (unpackedSize > kLargestImage) return "it claims more than 64 MiB";
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return "zlib could not start";
+    unsigned char in[16384], out[16384], kept[kKept];
+    std::uint64_t produced = 0;
+    int r = Z_OK;
+    while (r == Z_OK && produced < unpackedSize) {
+        if (zs.avail_in == 0) {
+            ssize_t got = ::pread(fd, in, sizeof in, off_t(offset));
+            if (got <= 0) break;
+            offset += std::uint64_t(got);
+            zs.next_in = in;
+            zs.avail_in = uInt(got);
+        }
+        zs.next_out = out;
+        zs.avail_out = sizeof out;
+        r = inflate(&zs, Z_NO_FLUSH);
+        std::uint64_t n = sizeof out - zs.avail_out;
+        if (produced < kKept) std::memcpy(kept + produced, out, std::size_t(std::min<std::uint64_t>(n, kKept - produced)));
+        produced += n;
+    }
+    std::string damage = zs.msg ? zs.msg : "";
+    inflateEnd(&zs);
+    if (produced > unpackedSize) produced = unpackedSize;  // the reader's block ends there
+    if (r != Z_STREAM_END && produced < unpackedSize)
+        return r == Z_OK || r == Z_BUF_ERROR ? "its stream is cut off" : "its stream is damaged (zlib: " + damage + ")";
+    return ArchiveImageFault(kept, produced);
+}
+
+}  // namespace
+
+void CheckArchiveOnce(const std::string& hostPath, int fd) {
+    if (!NameEndsWith(hostPath, ".tpx") || !FirstTime(hostPath)) return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return;
+    std::uint64_t size = std::uint64_t(info.st_size), at = 0;
+    std::string first;
+    int lost = 0;
+    for (unsigned entry = 0; at < size && entry < kEntriesChecked; ++entry) {
+        std::string fault;
+        unsigned char header[8];
+        std::uint64_t next = size;
+        if (size - at < 8 || ::pread(fd, header, 8, off_t(at)) != 8) {
+            fault = "its header is cut off by the end of the file";
+        } else {
+            next = at + 8 + U32(header);
+            fault = next > size ? "it is cut off by the end of the file" : EntryFault(fd, at + 8, U32(header + 4));
+        }
+        if (!fault.empty()) {
+            if (first.empty()) first = "entry " + std::to_string(entry) + ": " + fault;
+            ++lost;
+        }
+        at = next;
+    }
+    if (size == 0) first = "the file is empty", lost = -1;
+    if (first.empty()) return;
+    std::string means = lost < 0    ? "pictures will be empty"
+                        : lost == 1 ? "that picture will be empty"
+                                    : std::to_string(lost) + " pictures will be empty";
+    ReportOnce(hostPath + ": damaged archive: " + first + " (" + means + ")");
+}
+
+void NoteReadAtEnd(const std::string& hostPath) {
+    if (!NameEndsWith(hostPath, ".tpx")) return;
+    ReportOnce(hostPath + ": damaged archive: it ends before an entry the game asks for (pictures past its end will "
+                          "be empty)");
+}
+
+namespace {
+
+// Why the sound bank would get no buffer from the file ("" when it would).
+std::string WaveFault(HMMIO file, const std::vector<unsigned char>& bytes) {
+    MMCKINFO riff{};
+    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+    if (mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR) {
+        bool looksRight = bytes.size() >= 12 && !std::memcmp(bytes.data(), "RIFF", 4) &&
+                          !std::memcmp(bytes.data() + 8, "WAVE", 4);
+        return looksRight ? "cut off: its header says " + std::to_string(8 + std::uint64_t(U32(bytes.data() + 4))) +
+                                " bytes, the file has " + std::to_string(bytes.size())
+                          : "not a RIFF WAVE file";
+    }
+    MMCKINFO chunk{};
+    chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
+    if (mmioDescend(file, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) return "no format chunk";
+    WAVEFORMATEX format{};
+    if (mmioRead(file, reinterpret_cast<HPSTR>(&format), 18) < 18) return "its format chunk is cut short";
+    if (format.wFormatTag != WAVE_FORMAT_PCM) return "not a PCM wave file";
+    mmioAscend(file, &chunk, 0);
+    chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
+    if (mmioDescend(file, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+        return "no data chunk that fits in the file after the format";
+    PCMWAVEFORMAT pcm{};
+    pcm.wf = {format.wFormatTag, format.nChannels, format.nSamplesPerSec, format.nAvgBytesPerSec,
+              format.nBlockAlign};
+    pcm.wBitsPerSample = format.wBitsPerSample;
+    if (!dsound::IsPlayableFormat(pcm))
+        return "PCM with " + std::to_string(format.nChannels) + " channels of " + std::to_string(format.wBitsPerSample) +
+               " bits at " + std::to_string(format.nSamplesPerSec) +
+               " Hz, which can't be played (mono or stereo, 8 or 16 bits, 100 to 200000 Hz)";
+    if (chunk.cksize < DSBSIZE_MIN || chunk.cksize > DSBSIZE_MAX) return "its data chunk holds no usable samples";
+    return "";
+}
+
+}  // namespace
+
+void CheckWaveOnce(const std::string& hostPath, HMMIO file, const std::vector<unsigned char>& bytes) {
+    if (!NameEndsWith(hostPath, ".wav") || !FirstTime(hostPath)) return;
+    std::string fault = WaveFault(file, bytes);
+    if (!fault.empty()) ReportOnce(hostPath + ": " + fault + " (that sound is silent)");
+}
+
+}  // namespace win32

@@ -1,0 +1,142 @@
+// Data files over POSIX: case-insensitive names, no blocking opens, regular files only.
+#include "platform/win32/kernel/data_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/win32/kernel/report.h"
+
+namespace win32 {
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The one entry of folder named like name whatever the case, or "" when none or several are.
+std::string MatchInFolder(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return "";
+    std::string found;
+    int matches = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        if (::strcasecmp(entry->d_name, name.c_str()) != 0) continue;
+        found = entry->d_name;
+        ++matches;
+    }
+    ::closedir(dir);
+    return matches == 1 ? found : "";
+}
+
+std::string SizeText(std::size_t bytes) {
+    if (bytes % (std::size_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+std::string MatchCase(const std::string& hostPath) {
+    if (hostPath.empty() || Exists(hostPath)) return hostPath;
+    bool absolute = hostPath[0] == '/';
+    std::string out;  // the parts resolved so far, without a trailing slash
+    std::size_t at = 0;
+    while (at < hostPath.size()) {
+        std::size_t slash = hostPath.find('/', at);
+        if (slash == std::string::npos) slash = hostPath.size();
+        std::string part = hostPath.substr(at, slash - at);
+        at = slash + 1;
+        if (part.empty()) continue;
+        std::string lead = out.empty() ? (absolute ? "/" : "") : out + "/";
+        if (!Exists(lead + part)) {
+            std::string match = MatchInFolder(out.empty() ? (absolute ? "/" : ".") : out, part);
+            if (match.empty()) return hostPath;
+            part = match;
+        }
+        out = lead + part;
+    }
+    return out;
+}
+
+int OpenDataFile(const std::string& hostPath, std::string& reason) {
+    std::string path = MatchCase(hostPath);
+    // Non-blocking, so that a FIFO with no writer can't hold the open; regular files read
+    // the same either way.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        reason = error == EISDIR ? std::strerror(EISDIR) : "not a regular file";
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool ReadDataFile(const std::string& hostPath, std::size_t limit, std::vector<unsigned char>& out,
+                  std::string& reason) {
+    out.clear();
+    int fd = OpenDataFile(hostPath, reason);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (!ok) {
+        reason = std::strerror(errno);
+    } else if (std::uint64_t(info.st_size) > limit) {
+        reason = "larger than " + SizeText(limit);
+        ok = false;
+    }
+    if (ok) {
+        out.resize(std::size_t(info.st_size));
+        std::size_t filled = 0;
+        while (filled < out.size()) {
+            ssize_t got = ::read(fd, out.data() + filled, out.size() - filled);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                reason = std::strerror(errno);
+                ok = false;
+                break;
+            }
+            if (got == 0) break;  // shortened while being read: what is there is the file
+            filled += std::size_t(got);
+        }
+        out.resize(filled);
+    }
+    ::close(fd);
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool NameEndsWith(const std::string& name, const char* tail) {
+    std::size_t n = std::strlen(tail);
+    return name.size() >= n && ::strcasecmp(name.c_str() + name.size() - n, tail) == 0;
+}
+
+int OpenReported(const std::string& hostPath) {
+    std::string reason;
+    int fd = OpenDataFile(hostPath, reason);
+    if (fd < 0) ReportUnusable(hostPath, reason);
+    return fd;
+}
+
+bool ReadReported(const std::string& hostPath, std::size_t limit, std::vector<unsigned char>& out) {
+    std::string reason;
+    bool ok = ReadDataFile(hostPath, limit, out, reason);
+    if (!ok) ReportUnusable(hostPath, reason);
+    return ok;
+}
+
+}  // namespace win32

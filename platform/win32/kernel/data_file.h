@@ -1,0 +1,34 @@
+// Opening the game's files as the original platform's file API does: whatever the letter
+// case of the name, without blocking, and only when the name is a regular file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace win32 {
+
+// The path with each part that does not exist as written replaced by the one entry of its
+// folder whose name matches it case-insensitively; as written when there is none, or more
+// than one.
+std::string MatchCase(const std::string& hostPath);
+
+// A read-only, close-on-exec descriptor of a regular file, or -1 with the reason (the
+// system's message, or "not a regular file") and errno (EISDIR for a folder, EINVAL for
+// anything else that is not a regular file). A FIFO or a device is refused without
+// waiting: the open never blocks.
+int OpenDataFile(const std::string& hostPath, std::string& reason);
+
+// The whole file; false with the reason when it can't be opened or read, or when it is
+// larger than limit bytes, which is found before anything is read.
+bool ReadDataFile(const std::string& hostPath, std::size_t limit, std::vector<unsigned char>& out,
+                  std::string& reason);
+
+// True when the name ends with tail ("." and lower case), whatever its own case.
+bool NameEndsWith(const std::string& name, const char* tail);
+
+// OpenDataFile or ReadDataFile, and what failed said once on stderr with what it means.
+int OpenReported(const std::string& hostPath);
+bool ReadReported(const std::string& hostPath, std::size_t limit, std::vector<unsigned char>& out);
+
+}  // namespace win32

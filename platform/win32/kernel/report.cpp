@@ -1,0 +1,91 @@
+// Reports on stderr, each said once, with what a missing or unusable file means for the game.
+#include "platform/win32/kernel/report.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "platform/win32/kernel/data_file.h"
+
+namespace win32 {
+namespace {
+
+std::mutex lock;  // the audio thread may report too
+std::string program = "sorvane";
+std::set<std::string>& Said() {
+    static auto* said = new std::set<std::string>;
+    return *said;
+}
+std::vector<std::string>& Lines() {
+    static auto* lines = new std::vector<std::string>;
+    return *lines;
+}
+
+// What the game loses without a file, from the kind of file it is.
+const char* Consequence(const std::string& path) {
+    if (NameEndsWith(path, ".tpx") || NameEndsWith(path, ".bmp")) return "pictures will be empty";
+    if (NameEndsWith(path, ".wav")) return "that sound is silent";
+    if (NameEndsWith(path, ".mid")) return "that piece plays nothing";
+    return "it is not used";
+}
+
+std::string Folder(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string WorkingFolder() {
+    char buffer[4096];
+    return ::getcwd(buffer, sizeof buffer) ? buffer : ".";
+}
+
+}  // namespace
+
+void ReportOnce(const std::string& text) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!Said().insert(text).second) return;
+    Lines().push_back(text);
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+void ReportUnusable(const std::string& path, const std::string& reason) {
+    std::string folder = Folder(path);
+    if (reason == std::strerror(ENOENT) && !folder.empty() && !IsFolder(MatchCase(folder))) {
+        std::string where = folder[0] == '/' ? "" : " in " + WorkingFolder();
+        ReportOnce(folder + "/: " + reason + where + " (pictures, sound and music are off)");
+        return;
+    }
+    ReportOnce(path + ": " + reason + " (" + Consequence(path) + ")");
+}
+
+void SetReportName(const char* name) {
+    std::lock_guard<std::mutex> hold(lock);
+    program = name ? name : "sorvane";
+}
+
+bool DebugOutputWanted() {
+    const char* value = std::getenv("SORVANE_DEBUG");
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+const std::vector<std::string>& ReportedLines() { return Lines(); }
+
+void ForgetReportsForTesting() {
+    std::lock_guard<std::mutex> hold(lock);
+    Said().clear();
+    Lines().clear();
+}
+
+}  // namespace win32
