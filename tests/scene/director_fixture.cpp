@@ -295,7 +295,7 @@ std::uint32_t DirectorTest::RunUntil(const std::string& event, std::uint32_t lim
 
 void DirectorTest::StartRunning() {
     RunTo(746);
-    WndProc(app.mainWindow, WM_LBUTTONDOWN, 0, 0);
+    game_->Click();
     RunTo(747);
     ASSERT_EQ(scene.running, 1);
 }
