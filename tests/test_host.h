@@ -32,3 +32,7 @@ private:
     std::string path_, old_;
     bool hadOld_ = false;
 };
+
+// The test program's --draw-fallback-text mode: draws a Latin and a Japanese line with the
+// default font, prints the face used and the pixels inked, and returns 0.
+int DrawFallbackText();
