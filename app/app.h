@@ -36,9 +36,13 @@ void TakeStartupValues();
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 bool InitApp(HINSTANCE instance);
-// WinMain's message and frame loop: messages while there are any, else one frame when
-// the pacer grants it. Returns the quit message's wParam.
+// WinMain's message and frame loop: turns until the quit message. Returns its wParam.
 int MessageLoop();
+// What one turn of the loop did.
+enum class LoopTurn { Quit, Message, Frame, Idle };
+// One turn of MessageLoop: one message if any is waiting, else one frame if the pacer
+// grants it. On Quit, exitCode is the quit message's wParam and nothing was dispatched.
+LoopTurn MessageLoopTurn(int& exitCode);
 bool IsFrameDue();
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ReleaseAll();

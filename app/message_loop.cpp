@@ -5,17 +5,27 @@
 #include "scene/scene_state.h"
 
 int MessageLoop() {
-    MSG msg;
-    for (;;) {
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) return int(msg.wParam);
-            // No frame in this turn: a burst of messages holds the next frame back.
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        } else if (IsFrameDue()) {
-            SceneFrame();
-        }
+    int exitCode = 0;
+    while (MessageLoopTurn(exitCode) != LoopTurn::Quit) {
     }
+    return exitCode;
+}
+
+LoopTurn MessageLoopTurn(int& exitCode) {
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            exitCode = int(msg.wParam);
+            return LoopTurn::Quit;
+        }
+        // No frame in this turn: a burst of messages holds the next frame back.
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        return LoopTurn::Message;
+    }
+    if (!IsFrameDue()) return LoopTurn::Idle;
+    SceneFrame();
+    return LoopTurn::Frame;
 }
 
 bool IsFrameDue() {

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "gfx/scene_setup.h"
 #include "gfx/sprite.h"
+#include "tools/kit/bmp.h"
 #include "tools/tpx/tpx_writer.h"
 #include "platform/ddraw/factories.h"
 #include "platform/host/headless/headless_host.h"
@@ -21,15 +23,6 @@ namespace {
 
 constexpr int kPictures = 15;
 constexpr int kFigureWidth = 220, kFigureHeight = 260;
-
-void Put16(Bytes& b, std::uint32_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, v);
-    Put16(b, v >> 16);
-}
 
 // Whether pixel (x, y), from the top, of the figure lies on its keyed background: the
 // figure is an ellipse filling its box.
@@ -41,33 +34,27 @@ bool OnBackground(int x, int y) {
 // A 24-bit picture with some texture, so that it compresses as a real picture would; the
 // figure (seed 2) stands on a plain magenta background.
 Bytes Picture(int w, int h, int seed) {
-    std::uint32_t stride = (std::uint32_t(w) * 3 + 3) & ~3u;
-    Bytes b = {'B', 'M'};
-    Put32(b, 54 + stride * h);
-    Put32(b, 0);
-    Put32(b, 54);
-    Put32(b, 40);
-    Put32(b, w);
-    Put32(b, h);
-    Put16(b, 1);
-    Put16(b, 24);
-    for (int i = 0; i < 6; ++i) Put32(b, 0);
+    // The noise runs in file order, bottom row first.
+    std::vector<std::uint32_t> pixels(std::size_t(w) * h);
     std::uint32_t x = 12345u + seed;
     for (int y = 0; y < h; ++y) {
         for (int i = 0; i < w; ++i) {
             x = x * 1103515245u + 12345u;
+            std::uint32_t& p = pixels[std::size_t(h - 1 - y) * w + i];
             if (seed == 2 && OnBackground(i, h - 1 - y)) {
-                b.insert(b.end(), {0xFF, 0x00, 0xFF});
+                p = 0x00FF00FF;
                 continue;
             }
             std::uint8_t noise = std::uint8_t((x >> 24) & 15);
-            b.push_back(std::uint8_t(i + noise));
-            b.push_back(std::uint8_t(y + seed * 16));
-            b.push_back(std::uint8_t((i ^ y) + noise));
+            p = std::uint8_t(i + noise) | std::uint32_t(std::uint8_t(y + seed * 16)) << 8 |
+                std::uint32_t(std::uint8_t((i ^ y) + noise)) << 16;
         }
-        for (std::uint32_t p = std::uint32_t(w) * 3; p < stride; ++p) b.push_back(0);
     }
-    return b;
+    kit::BmpImage image;
+    image.width = w;
+    image.height = h;
+    image.pixel = [&pixels, w](int px, int py) { return pixels[std::size_t(py) * w + px]; };
+    return kit::MakeBmp(image);
 }
 
 struct World {
@@ -87,19 +74,8 @@ struct World {
                                                              std::streamsize(archive.size()));
         target = ddraw::CreateSurface(300, 300, win32::PixelFormat::X8R8G8B8);
         device = ddraw::CreateDevice(target);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_BLENDDIFFUSEALPHA);
-        device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
-        device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
-        device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
-        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-        D3DXVECTOR3 eye{0, 0, -12.06f}, at{0, 0, 0}, up{0, -1, 0};
-        D3DXMATRIX view, projection;
-        D3DXMatrixLookAt(&view, &eye, &at, &up);
-        D3DXMatrixPerspectiveFov(&projection, 0.78539819f, 1.0f, 1.0f, 1000.0f);
-        device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
-        device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+        SetCamera(device);
+        SetFixedStates(device);
         D3DMATERIAL7 m{};
         m.diffuse = m.ambient = {1, 1, 1, 1};
         device->SetMaterial(&m);

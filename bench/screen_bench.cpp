@@ -11,6 +11,7 @@
 #include "gfx/scene_setup.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
+#include "tools/kit/bmp.h"
 #include "tools/tpx/tpx_writer.h"
 #include "platform/d3dx/d3dx.h"
 #include "platform/host/headless/headless_host.h"
@@ -33,25 +34,17 @@ const std::string kLine2 = Repeat("\x88\x9f", 15);  // 亜 x 15
 const std::string kWhisper = Repeat("\x83\x41", 12);
 const std::string kColumn = Repeat("\x8e\x84", 12);
 
-void Put16(Bytes& b, unsigned v) { b.push_back(std::uint8_t(v)), b.push_back(std::uint8_t(v >> 8)); }
-void Put32(Bytes& b, unsigned v) { Put16(b, v & 0xFFFF), Put16(b, v >> 16); }
-
 // A 24-bit BMP with a pattern, so that nothing is uniform.
 Bytes Bmp(int width, int height, unsigned seed) {
-    const int stride = (width * 3 + 3) & ~3;
-    Bytes b = {'B', 'M'};
-    Put32(b, 54 + stride * height), Put32(b, 0), Put32(b, 54);
-    Put32(b, 40), Put32(b, unsigned(width)), Put32(b, unsigned(height)), Put16(b, 1), Put16(b, 24);
-    Put32(b, 0), Put32(b, unsigned(stride * height)), Put32(b, 2835), Put32(b, 2835), Put32(b, 0), Put32(b, 0);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            b.push_back(std::uint8_t(x * 3 + seed));
-            b.push_back(std::uint8_t(y * 5 + seed));
-            b.push_back(std::uint8_t((x ^ y) + seed));
-        }
-        for (int p = width * 3; p < stride; ++p) b.push_back(0);
-    }
-    return b;
+    kit::BmpImage image;
+    image.width = width;
+    image.height = height;
+    image.pixel = [height, seed](int x, int top) {
+        const int y = height - 1 - top;  // the pattern runs in file order, bottom row first
+        return std::uint32_t(std::uint8_t(x * 3 + seed)) | std::uint32_t(std::uint8_t(y * 5 + seed)) << 8 |
+               std::uint32_t(std::uint8_t((x ^ y) + seed)) << 16;
+    };
+    return kit::MakeBmp(image);
 }
 
 struct Game {

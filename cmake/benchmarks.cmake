@@ -8,7 +8,7 @@ target_link_libraries(audio_bench PRIVATE sorvane_host_headless benchmark::bench
 target_compile_definitions(audio_bench PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
 add_executable(picture_bench bench/picture_bench.cpp)
-target_link_libraries(picture_bench PRIVATE sorvane_host_headless sorvane_tpx_writer
+target_link_libraries(picture_bench PRIVATE sorvane_host_headless sorvane_tpx_writer sorvane_kit
   benchmark::benchmark)
 
 add_executable(scene_bench bench/scene_bench.cpp)
@@ -16,5 +16,5 @@ target_link_libraries(scene_bench PRIVATE sorvane_sim_support benchmark::benchma
 target_compile_definitions(scene_bench PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
 add_executable(screen_bench bench/screen_bench.cpp)
-target_link_libraries(screen_bench PRIVATE sorvane_host_headless sorvane_tpx_writer
+target_link_libraries(screen_bench PRIVATE sorvane_host_headless sorvane_tpx_writer sorvane_kit
   benchmark::benchmark)

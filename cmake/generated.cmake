@@ -15,7 +15,7 @@ target_sources(sorvane_game PRIVATE ${LINES_CPP})
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 file(GLOB CONTENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*.cpp)
 add_executable(sorvane-content ${CONTENT_SOURCES})
-target_link_libraries(sorvane-content PRIVATE sorvane_game sorvane_tpx_writer Qt6::Gui)
+target_link_libraries(sorvane-content PRIVATE sorvane_game sorvane_tpx_writer sorvane_kit Qt6::Gui)
 
 set(CONTENT_DIR ${CMAKE_BINARY_DIR}/data)
 set(CONTENT_FILES ${CONTENT_DIR}/grp.tpx ${CONTENT_DIR}/015.wav ${CONTENT_DIR}/KBL2.mid

@@ -2,6 +2,7 @@
 #include "content/audio.h"
 #include "content/prng.h"
 #include "content/exact_math.h"
+#include "tools/kit/bytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,17 +13,9 @@ namespace {
 constexpr int kRate = 44100;
 constexpr double kSeconds = 1.8;
 
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-void PutTag(std::vector<std::uint8_t>& out, const char* tag) {
-    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(tag[i]));
-}
+using kit::Put16;
+using kit::Put32;
+using kit::PutTag;
 
 // A rise that starts and ends with zero slope.
 double RaisedCosine(double t) { return t <= 0 ? 0 : t >= 1 ? 1 : 0.5 - 0.5 * Sin(kPi * t + kPi / 2); }

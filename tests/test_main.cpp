@@ -1,6 +1,7 @@
 // Entry point of the test program: every test starts on a fresh headless host. Run as
 // `sorvane_tests --hold-mutex NAME` it is instead a second process that holds a named
-// mutex until its standard input closes.
+// mutex until its standard input closes; as `sorvane_tests --draw-fallback-text`, a
+// process that draws text under the font configuration it was given.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -100,6 +101,7 @@ void ResetTestHost() {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--hold-mutex") == 0) return HoldMutex(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "--draw-fallback-text") == 0) return DrawFallbackText();
     testing::InitGoogleTest(&argc, argv);
     ResetTestHost();
     testing::UnitTest::GetInstance()->listeners().Append(new FreshHost);

@@ -1,5 +1,5 @@
-// The user session as tests meet it: a second process holding a named mutex, and a
-// private runtime folder.
+// The test program's other modes and the user session as tests meet it: a second
+// process holding a named mutex, a private runtime folder.
 #pragma once
 
 #include <string>
@@ -26,3 +26,7 @@ private:
     std::string path_, old_;
     bool hadOld_ = false;
 };
+
+// The test program's --draw-fallback-text mode: draws a Latin and a Japanese line with the
+// default font, prints the face used and the pixels inked, and returns 0.
+int DrawFallbackText();

@@ -13,24 +13,16 @@
 #include <vector>
 
 #include "tests/test_host.h"
+#include "tools/kit/bytes.h"
 
 namespace audiotest {
 
-using Bytes = std::vector<std::uint8_t>;
+using kit::Put16;
+using kit::Put32;
+using kit::PutTag;
 
-inline void Put16(Bytes& b, unsigned v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-}
-inline void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-inline void PutId(Bytes& b, const char* id) {
-    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(id[i]));
-}
 inline void PutChunk(Bytes& b, const char* id, const Bytes& data) {
-    PutId(b, id);
+    PutTag(b, id);
     Put32(b, std::uint32_t(data.size()));
     for (std::uint8_t c : data) b.push_back(c);
     if (data.size() & 1) b.push_back(0);
@@ -56,7 +48,7 @@ inline Bytes Wav(const WavFile& s) {
     Put16(fmt, s.bits);
     if (s.fmtSize >= 18) Put16(fmt, 0);
     Bytes form;
-    PutId(form, "WAVE");
+    PutTag(form, "WAVE");
     PutChunk(form, "fmt ", fmt);
     PutChunk(form, "data", s.data);
     Bytes file;
@@ -74,9 +66,9 @@ inline Bytes Pcm16(const std::vector<float>& values) {
 // A Standard MIDI File of one track; events are raw bytes with their delta times.
 inline Bytes Midi(const Bytes& track, unsigned division = 480) {
     Bytes b;
-    PutId(b, "MThd");
+    PutTag(b, "MThd");
     b.insert(b.end(), {0, 0, 0, 6, 0, 0, 0, 1, std::uint8_t(division >> 8), std::uint8_t(division)});
-    PutId(b, "MTrk");
+    PutTag(b, "MTrk");
     std::uint32_t n = std::uint32_t(track.size());
     b.insert(b.end(), {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)});
     b.insert(b.end(), track.begin(), track.end());

@@ -86,12 +86,12 @@ TEST_F(SoundBankTest, RefusedFilesLeaveTheBankUnchanged) {
     std::memcpy(notWave.data() + 8, "AVI ", 4);
     Bytes adpcm = Wav({.tag = 2, .data = Pcm16(Ramp(100))});
     Bytes noData;
-    PutId(noData, "WAVE");
+    PutTag(noData, "WAVE");
     PutChunk(noData, "fmt ", Bytes(18, 0));
     Bytes noDataFile;
     PutChunk(noDataFile, "RIFF", noData);
     Bytes noFmt;
-    PutId(noFmt, "WAVE");
+    PutTag(noFmt, "WAVE");
     PutChunk(noFmt, "data", Bytes(10, 0));
     Bytes noFmtFile;
     PutChunk(noFmtFile, "RIFF", noFmt);

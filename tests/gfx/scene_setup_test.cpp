@@ -14,6 +14,7 @@
 #include "audio/sound_bank.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
+#include "tools/kit/bmp.h"
 #include "tools/tpx/tpx_writer.h"
 #include "platform/d3dx/context.h"
 #include "platform/ddraw/factories.h"
@@ -26,22 +27,16 @@
 
 namespace {
 
-void Put16(Bytes& b, unsigned v) { b.push_back(std::uint8_t(v)), b.push_back(std::uint8_t(v >> 8)); }
-void Put32(Bytes& b, unsigned v) { Put16(b, v & 0xFFFF), Put16(b, v >> 16); }
+using kit::Put16;
+using kit::Put32;
 
-// A 24-bit bottom-up BMP file of one colour.
+// A 24-bit BMP file of one colour.
 Bytes Bmp(int width, int height, std::uint32_t rgb) {
-    const int stride = (width * 3 + 3) & ~3;
-    Bytes b = {'B', 'M'};
-    Put32(b, 54 + stride * height), Put32(b, 0), Put32(b, 54);
-    Put32(b, 40), Put32(b, unsigned(width)), Put32(b, unsigned(height)), Put16(b, 1), Put16(b, 24);
-    Put32(b, 0), Put32(b, unsigned(stride * height)), Put32(b, 2835), Put32(b, 2835), Put32(b, 0), Put32(b, 0);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) b.push_back(std::uint8_t(rgb)), b.push_back(std::uint8_t(rgb >> 8)),
-            b.push_back(std::uint8_t(rgb >> 16));
-        for (int p = width * 3; p < stride; ++p) b.push_back(0);
-    }
-    return b;
+    kit::BmpImage image;
+    image.width = width;
+    image.height = height;
+    image.pixel = [rgb](int, int) { return rgb; };
+    return kit::MakeBmp(image);
 }
 
 // A short 16-bit mono PCM wave.

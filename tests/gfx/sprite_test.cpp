@@ -6,6 +6,7 @@
 
 #include "platform/ddraw/factories.h"
 #include "platform/pixels/bitmap_pixels.h"
+#include "gfx/scene_setup.h"
 #include "tests/gfx/picture_images.h"
 
 using namespace pictures_test;
@@ -18,13 +19,7 @@ protected:
         target = ddraw::CreateSurface(300, 300, win32::PixelFormat::X8R8G8B8);
         device = ddraw::CreateDevice(target);
         ASSERT_NE(device, nullptr);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_BLENDDIFFUSEALPHA);
-        device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
-        device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
-        device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
-        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        SetFixedStates(device);
         Clear();
     }
     void TearDown() override {
@@ -177,12 +172,7 @@ TEST_F(SpriteTest, ALoadReleasesThePreviousTextureFirst) {
 }
 
 TEST_F(SpriteTest, WorldQuadThroughTheCameraCoversTheFrameScaledAboutTheCentre) {
-    D3DXVECTOR3 eye{0, 0, -12.06f}, at{0, 0, 0}, up{0, -1, 0};
-    D3DXMATRIX view, projection;
-    D3DXMatrixLookAt(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFov(&projection, 0.78539819f, 1.0f, 1.0f, 1000.0f);
-    device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
-    device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+    SetCamera(device);
     D3DMATERIAL7 m{};
     m.diffuse = {1, 1, 1, 1};
     m.ambient = {1, 1, 1, 1};

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "gfx/screen.h"
+#include "tools/kit/bmp.h"
 #include "tools/tpx/tpx_writer.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
@@ -24,34 +25,14 @@ namespace {
 
 DirectorTest* current = nullptr;
 
-// A 24-bit bottom-up BMP file image, all one colour but for its top-left pixel, which
-// carries a key colour of its own (the keyed pictures take it as their transparent colour).
+// A 24-bit BMP file image, all one colour but for its top-left pixel, which carries a key
+// colour of its own (the keyed pictures take it as their transparent colour).
 Bytes FlatBmp(int width, int height, std::uint32_t color) {
-    int rowBytes = (width * 3 + 3) & ~3;
-    std::uint32_t imageSize = std::uint32_t(rowBytes * height);
-    Bytes b(54 + imageSize, 0);
-    auto put16 = [&](std::size_t at, std::uint32_t v) { b[at] = std::uint8_t(v); b[at + 1] = std::uint8_t(v >> 8); };
-    auto put32 = [&](std::size_t at, std::uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, std::uint32_t(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, std::uint32_t(width));
-    put32(22, std::uint32_t(height));
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, imageSize);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            bool key = x == 0 && y == height - 1;  // bottom-up: the last row is the top
-            std::uint32_t c = key ? 0x00FF00FF : color;
-            std::size_t at = 54 + std::size_t(y) * rowBytes + std::size_t(x) * 3;
-            b[at] = std::uint8_t(c);
-            b[at + 1] = std::uint8_t(c >> 8);
-            b[at + 2] = std::uint8_t(c >> 16);
-        }
-    return b;
+    kit::BmpImage image;
+    image.width = width;
+    image.height = height;
+    image.pixel = [color](int x, int y) { return x == 0 && y == 0 ? 0x00FF00FFu : color; };
+    return kit::MakeBmp(image);
 }
 
 std::string Text(const trace::Field& f) {
@@ -297,7 +278,7 @@ std::uint32_t DirectorTest::RunUntil(const std::string& event, std::uint32_t lim
 
 void DirectorTest::StartRunning() {
     RunTo(746);
-    WndProc(app.mainWindow, WM_LBUTTONDOWN, 0, 0);
+    game_->Click();
     RunTo(747);
     ASSERT_EQ(scene.running, 1);
 }

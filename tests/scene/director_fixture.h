@@ -1,7 +1,7 @@
 // A running game for the director's tests: a small picture archive of flat colours in a
-// scratch folder, the game started as the simulator starts it on the test host, and a
-// record of what each frame drew (sprite quads, blend states, materials, device-context
-// takes) and of the game's events.
+// scratch folder, the game started through InitApp and run as the simulator runs it on
+// the test host, and a record of what each frame drew (sprite quads, blend states,
+// materials, device-context takes) and of the game's events.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -2,60 +2,53 @@
 #include "tools/sim/sim_game.h"
 
 #include "app/app.h"
-#include "gfx/scene_setup.h"
 #include "platform/d3dx/d3dx.h"
 #include "platform/win32/com/com.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 #include "platform/win32/user/window.h"
-#include "platform/win32/winmm/winmm.h"
-#include "scene/scene_state.h"
 
 namespace sim {
 
 namespace {
-
-// The window InitScene draws into, made and restyled as the game makes its own.
-HWND MakeWindow() {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = 48;
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = WndProc;
-    windowClass.hInstance = app.instance;
-    windowClass.lpszClassName = "Sorvane CLASS";
-    RegisterClassExA(&windowClass);
-    HWND window = CreateWindowExA(0, "Sorvane CLASS", "Sorvane", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
-                                  nullptr, nullptr, app.instance, nullptr);
-    SetWindowLongA(window, GWL_STYLE, LONG(WS_OVERLAPPEDWINDOW));
-    MoveWindow(window, 0, 0, 300, 300, TRUE);
-    return window;
-}
-
+constexpr int kDialogOk = 1;
 }  // namespace
 
 bool Game::Start() {
     frame_ = 0;
     host_.SetNow(options_.startMs);
     TakeStartupValues();
-    host_.SetNow(std::uint32_t(std::uint64_t(options_.startMs) + options_.setupMs));
-    crt::srand(options_.seed ? *options_.seed : timeGetTime());
 
-    // The libraries WinMain starts before InitApp.
+    // The dialog measures the processor's clock by waiting two seconds on it: each read
+    // moves the virtual clock on, so the wait ends at once. OK is pressed at the seeding
+    // time, which InitApp then reads.
+    const std::uint32_t seedingMs = std::uint32_t(std::uint64_t(options_.startMs) + options_.setupMs);
+    host_.SetClockStep(1);
+    host_.onDialog = [this, seedingMs](host::DialogModel& dialog) {
+        host_.SetClockStep(0);
+        host_.SetNow(seedingMs);
+        dialog.onCommand(kDialogOk);
+    };
+
+    // WinMain's libraries, then its start-up; the single-instance lock is the program's.
     D3DXInitialize();
     CoInitialize(nullptr);
     started_ = true;
-
-    app.instance = GetModuleHandleA(nullptr);
-    app.mainWindow = MakeWindow();
-    bool ok = InitScene(app.mainWindow) != 0;
-    // The game's text is drawn smoothed from here on, as after InitApp.
-    if (ok) SystemParametersInfoA(SPI_SETFONTSMOOTHING, TRUE, nullptr, 0);
+    bool ok = InitApp(GetModuleHandleA(nullptr));
+    host_.SetClockStep(0);
+    host_.onDialog = nullptr;
+    // No frame draws from the generator before frame 1: a given seed replaces InitApp's.
+    if (options_.seed) crt::srand(*options_.seed);
 
     // Each completion box stays open for the modal time; the clock stays that much later.
     host_.onBox = [this](const headless::BoxRecord&) {
         host_.Advance(options_.modalMs);
         ++boxesClosed_;
     };
+    // As in WinMain, a failed start-up runs no loop. Else the loop's first turns, at the
+    // set-up time: what InitApp queued, and the pacer's start.
+    quit_ = !ok;
+    Turns();
     return ok;
 }
 
@@ -63,8 +56,21 @@ void Game::Frame(std::uint32_t k) {
     frame_ = k;
     host_.SetNow(FrameClock(options_, k, boxesClosed_));
     for (std::uint32_t click : options_.clicks)
-        if (click == k || (click == 0 && k == 1)) WndProc(app.mainWindow, WM_LBUTTONDOWN, 0, 0);
-    SceneFrame();
+        if (click == k || (click == 0 && k == 1)) Click();
+    Turns();
+}
+
+void Game::Click() { host_.PushEvent({host::EventKind::LeftButtonDown, Window()}); }
+
+void Game::Turns() {
+    // The clock stands still within a frame: the turns end with the frame or with nothing
+    // left to do.
+    while (!quit_) {
+        int exitCode = 0;
+        LoopTurn turn = MessageLoopTurn(exitCode);
+        if (turn == LoopTurn::Quit) quit_ = true;
+        if (turn != LoopTurn::Message) return;
+    }
 }
 
 void Game::Close() {

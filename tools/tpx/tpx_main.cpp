@@ -15,6 +15,7 @@
 #include "platform/win32/kernel/data_check.h"
 #include "platform/win32/kernel/report.h"
 #include "tools/tpx/tpx_files.h"
+#include "tools/kit/bmp.h"
 #include "tools/tpx/tpx_writer.h"
 
 namespace {
@@ -41,15 +42,6 @@ int Fail(const std::string& message) {
 std::uint32_t U32(const Bytes& b, std::size_t at) {
     return b[at] | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16) |
            (std::uint32_t(b[at + 3]) << 24);
-}
-
-void Put16(Bytes& b, std::uint32_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, v);
-    Put16(b, v >> 16);
 }
 
 bool ParseEntry(const char* text, std::uint32_t& entry) {
@@ -164,36 +156,14 @@ int Decode(const std::string& path, const char* entryText, const std::string& ou
     win32::DibView view;
     win32::ViewOfBitmap(bitmap, view);
     const win32::PixelView& p = view.pixels;
-    std::uint32_t stride = (std::uint32_t(p.width) * 3 + 3) & ~3u;
-    Bytes bmp;
-    bmp.push_back('B');
-    bmp.push_back('M');
-    Put32(bmp, 54 + stride * std::uint32_t(p.height));
-    Put32(bmp, 0);
-    Put32(bmp, 54);
-    Put32(bmp, 40);
-    Put32(bmp, std::uint32_t(p.width));
-    Put32(bmp, std::uint32_t(p.height));
-    Put16(bmp, 1);
-    Put16(bmp, 24);
-    Put32(bmp, 0);
-    Put32(bmp, stride * std::uint32_t(p.height));
-    Put32(bmp, 2835);
-    Put32(bmp, 2835);
-    Put32(bmp, 0);
-    Put32(bmp, 0);
-    for (int y = p.height - 1; y >= 0; --y) {
+    kit::BmpImage image;
+    image.width = p.width;
+    image.height = p.height;
+    image.pixel = [&](int x, int y) {
         const std::uint8_t* row = p.pixels + std::ptrdiff_t(y) * p.pitch;
-        std::size_t rowStart = bmp.size();
-        for (int x = 0; x < p.width; ++x) {
-            std::uint32_t argb =
-                win32::DecodeRaw(p.format, win32::ReadRaw(row, p.format, x), view.palette, view.paletteSize);
-            bmp.push_back(std::uint8_t(argb));
-            bmp.push_back(std::uint8_t(argb >> 8));
-            bmp.push_back(std::uint8_t(argb >> 16));
-        }
-        while (bmp.size() - rowStart < stride) bmp.push_back(0);
-    }
+        return win32::DecodeRaw(p.format, win32::ReadRaw(row, p.format, x), view.palette, view.paletteSize);
+    };
+    Bytes bmp = kit::MakeBmp(image);
     DeleteObject(bitmap);
     if (!tpx::WriteOutput(outPath, bmp, error)) return Fail(error);
     return 0;

@@ -5,14 +5,6 @@
 
 #include <zlib.h>
 
-namespace {
-
-void PutU32(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
-}
-
-}  // namespace
-
 Bytes PackTpx(const std::vector<Bytes>& images) {
     Bytes archive;
     for (const Bytes& image : images) {
@@ -20,8 +12,8 @@ Bytes PackTpx(const std::vector<Bytes>& images) {
         Bytes packed(packedSize);
         if (compress2(packed.data(), &packedSize, image.data(), uLong(image.size()), Z_BEST_COMPRESSION) != Z_OK)
             throw std::runtime_error("zlib could not compress an image");
-        PutU32(archive, std::uint32_t(packedSize));
-        PutU32(archive, std::uint32_t(image.size()));
+        kit::Put32(archive, std::uint32_t(packedSize));
+        kit::Put32(archive, std::uint32_t(image.size()));
         archive.insert(archive.end(), packed.begin(), packed.begin() + long(packedSize));
     }
     return archive;

@@ -1,10 +1,9 @@
 // Writing TPX archives: each BMP file image becomes one zlib entry, in order.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
+#include "tools/kit/bytes.h"
 
 // The archive bytes: for each image, packedSize and unpackedSize (little-endian u32),
 // then its zlib stream.

@@ -8,6 +8,7 @@
 
 #include "platform/ddraw/factories.h"
 #include "platform/pixels/bitmap_pixels.h"
+#include "gfx/scene_setup.h"
 
 namespace {
 
@@ -26,16 +27,7 @@ protected:
         device = ddraw::CreateDevice(target);
         ASSERT_NE(device, nullptr);
         // The fixed states the game sets up once.
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_BLENDDIFFUSEALPHA);
-        device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
-        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
-        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
-        device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
-        device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
-        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-        device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+        SetFixedStates(device);
     }
     void TearDown() override {
         if (texture) texture->Release();

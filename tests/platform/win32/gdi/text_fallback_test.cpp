@@ -1,6 +1,6 @@
 // Text on a machine with no Japanese font: one warning, once, and text in what there is.
-// The parent test runs this test program again under a font configuration without any
-// Japanese face; the child draws and reports.
+// The test runs this test program again, in its --draw-fallback-text mode, under a font
+// configuration without any Japanese face; that child draws and reports.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,11 +13,9 @@
 
 #include "platform/win32/gdi/font.h"
 #include "platform/win32/gdi/gdi.h"
+#include "tests/test_session.h"
 
-namespace {
-
-TEST(TextFallbackChild, DrawsTwice) {
-    if (!std::getenv("SORVANE_FONT_CHILD")) GTEST_SKIP() << "runs only as the child of TextFallback";
+int DrawFallbackText() {
     std::vector<std::uint32_t> pixels(64 * 32, 0);
     HDC__ dc;
     dc.target = {reinterpret_cast<std::uint8_t*>(pixels.data()), 64, 32, 256, win32::PixelFormat::X8R8G8B8};
@@ -28,7 +26,10 @@ TEST(TextFallbackChild, DrawsTwice) {
     int ink = 0;
     for (auto p : pixels) ink += p != 0;
     std::printf("family=%s ink=%d\n", win32::DefaultFontFace().family.c_str(), ink);
+    return 0;
 }
+
+namespace {
 
 TEST(TextFallback, WarnsOnceAndDrawsWithTheFaceFound) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
@@ -43,8 +44,8 @@ TEST(TextFallback, WarnsOnceAndDrawsWithTheFaceFound) {
     // fontconfig keeps a few bytes for the process's life, which a leak checker would
     // count against the child.
     const std::string command = "FONTCONFIG_FILE=" + (folder / "fonts.conf").string() +
-                                " SORVANE_FONT_CHILD=1 ASAN_OPTIONS=detect_leaks=0 /proc/" + std::to_string(getpid()) +
-                                "/exe --gtest_filter=TextFallbackChild.DrawsTwice 2>&1";
+                                " ASAN_OPTIONS=detect_leaks=0 /proc/" + std::to_string(getpid()) +
+                                "/exe --draw-fallback-text 2>&1";
     FILE* child = popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);
     std::string output;

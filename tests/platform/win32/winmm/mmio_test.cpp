@@ -35,7 +35,7 @@ protected:
 // RIFF "TEST" { "odd " (3 bytes, padded), "two " (2 bytes) }, then "tail" outside the form.
 Bytes Sample() {
     Bytes form;
-    PutId(form, "TEST");
+    PutTag(form, "TEST");
     PutChunk(form, "odd ", {1, 2, 3});
     PutChunk(form, "two ", {4, 5});
     Bytes file;
