@@ -33,10 +33,8 @@ add_custom_target(icons ALL DEPENDS ${ICON_FILES})
 qt_add_resources(sorvane sorvane_icon PREFIX /sorvane BASE ${ICON_DIR}/hicolor/256x256/apps
   FILES ${ICON_DIR}/hicolor/256x256/apps/sorvane.png)
 
-# The launcher finds the program and the data relative to itself, so that an installation
-# under DESTDIR or a moved prefix still runs.
-set(DATA_FROM_LAUNCHER ../${DATA_PARENT_DIR})
-set(GAME_FROM_LAUNCHER ../${GAME_DIR}/sorvane)
+# The launcher finds the program and the data from its own place in $prefix/games, so that
+# an installation under DESTDIR or a moved prefix still runs.
 configure_file(dist/sorvane.in ${DIST_DIR}/sorvane @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 configure_file(dist/sorvane.metainfo.xml.in ${DIST_DIR}/sorvane.metainfo.xml @ONLY)
@@ -82,12 +80,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "${SORVANE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small ambient night scene with music")
-set(CPACK_PACKAGE_DESCRIPTION "Sorvane is a small ambient game for a 300 by 300 window. After a \
-start-up dialog that reports the machine's facts and a short title sequence, a night scene runs by \
-itself: visions fade in with a sound and two lines of Japanese text, red whispers pass, a rare \
-typewriter line appears, and MIDI music changes every 16 to 45 seconds.\n\nThe package also holds \
-sorvane-sim, the game on a virtual clock without a window, and sorvane-tpx, a tool for the game's \
-picture archives.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Sorvane is a small ambient game for a 300 by 300 window. After a start-up"
+  "dialog that reports the machine's facts and a short title sequence, a night"
+  "scene runs by itself: visions fade in with a sound and two lines of Japanese"
+  "text, red whispers pass, a rare typewriter line appears, and MIDI music"
+  "changes every 16 to 45 seconds."
+  ""
+  "The package also holds sorvane-sim, the game on a virtual clock without a"
+  "window, and sorvane-tpx, a tool for the game's picture archives.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
