@@ -106,3 +106,6 @@ include(CPack)
 # The installation, in a scratch folder: its tree, the validators, and the launcher.
 add_test(NAME install_tree_and_launcher
   COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install ${CMAKE_BINARY_DIR})
+
+# The Qt tests read the icons.
+add_dependencies(sorvane_qt_tests icons)
