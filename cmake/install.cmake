@@ -105,7 +105,7 @@ include(CPack)
 
 # The installation, in a scratch folder: its tree, the validators, and the launcher.
 add_test(NAME install_tree_and_launcher
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install ${CMAKE_BINARY_DIR})
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND})
 
 # The Qt tests read the icons.
 add_dependencies(sorvane_qt_tests icons)
