@@ -1,9 +1,11 @@
-# The two commands people use: `make run` and `make test`.
+# The two commands people use: `make run` and `make test`; `make install` (PREFIX, DESTDIR)
+# and `make package` (the Debian package, in $(BUILD)/package/) install the game.
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all setup configure build run test contact-sheet clean
+.PHONY: all setup configure build run test contact-sheet install package clean
 
 all: build
 
@@ -25,6 +27,26 @@ test: build
 
 contact-sheet: build
 	cmake --build $(BUILD) --target contact-sheet
+
+# The prefix is also written into the manual page, hence the configure step with it.
+install: build
+	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	cmake --install $(BUILD)
+
+# A release build with Debian's hardening flags, in a folder of its own, installed under /usr;
+# only what is installed is built.
+PACKAGE_BUILD := $(BUILD)/package
+package:
+	@scripts/setup --if-needed --package
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target sorvane sorvane-sim sorvane-tpx content icons dist-files
+	@cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/sorvane_*.deb
 
 clean:
 	rm -rf $(BUILD)

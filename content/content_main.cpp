@@ -2,10 +2,12 @@
 //   sorvane-content DATA_DIR
 //   sorvane-content --contact-sheet OUT.png [SCALE]
 //   sorvane-content --previews FOLDER
+//   sorvane-content --icons FOLDER
 #include "content/audio.h"
 #include "content/bmp.h"
 #include "content/contact_sheet.h"
 #include "content/make_pictures.h"
+#include "content/icons.h"
 #include "tools/tpx/tpx_writer.h"
 
 #include <QGuiApplication>
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("QT_NO_CPU_FEATURE", "sse3 ssse3 sse4.1 sse4.2 avx avx2 f16c fma bmi bmi2 avx512f avx512bw avx512vl", 1);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: sorvane-content DATA_DIR | --contact-sheet OUT.png [SCALE]\n");
+        std::fprintf(stderr, "usage: sorvane-content DATA_DIR | --contact-sheet OUT.png [SCALE] | --previews FOLDER | --icons FOLDER\n");
         return 2;
     }
     qInstallMessageHandler(QuietMessages);
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
             double scale = argc > 3 ? std::atof(argv[3]) : 1.0;
             return content::WriteContactSheet(argv[2], scale) ? 0 : 1;
         }
+        if (std::string(argv[1]) == "--icons") return argc > 2 && content::WriteIcons(argv[2]) ? 0 : 1;
         if (std::string(argv[1]) == "--previews") return argc > 2 && content::WritePreviews(argv[2]) ? 0 : 1;
         return WriteData(argv[1]);
     } catch (const std::exception& e) {

@@ -81,7 +81,12 @@ void QtHost::SetIcon(host::WindowId id, const host::Icon& icon) {
     if (!w || icon.width <= 0 || icon.height <= 0 || icon.argb.size() < std::size_t(icon.width) * icon.height) return;
     QImage img(reinterpret_cast<const uchar*>(icon.argb.data()), icon.width, icon.height, icon.width * 4,
                QImage::Format_ARGB32);
-    w->setWindowIcon(QIcon(QPixmap::fromImage(img.copy())));
+    QIcon qicon(QPixmap::fromImage(img.copy()));
+    // Docks and task switchers want far more than 32 pixels: the program carries the same
+    // design drawn at 256, and Qt picks the nearest size for each use.
+    QPixmap large(QStringLiteral(":/sorvane/sorvane.png"));
+    if (!large.isNull()) qicon.addPixmap(large);
+    w->setWindowIcon(qicon);
 }
 
 void QtHost::SetOuterGeometry(host::WindowId id, int x, int y, int width, int height) {
