@@ -45,7 +45,8 @@ host::ScreenInfo QtHost::Screen() {
     host::ScreenInfo s;
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return s;
-    QSize size = screen->size() * screen->devicePixelRatio();
+    // Logical pixels, as a program that knows nothing of the desktop's scale sees them.
+    QSize size = screen->size();
     s.width = size.width();
     s.height = size.height();
     s.bitsPerPixel = screen->depth();
