@@ -49,9 +49,15 @@ void ClientArea::paintEvent(QPaintEvent*) {
 void ClientArea::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     host::Event ev{host::EventKind::LeftButtonDown, id_};
-    // The logical pixel under the pointer: at 2x, device pixels 300 and 301 are both 150.
-    ev.x = int(std::floor(e->position().x()));
-    ev.y = int(std::floor(e->position().y()));
+    // The logical pixel the pointer is in: at 2x, device pixels 300 and 301 are both 150.
+    QPointF at = e->position();
+    QWidget* top = window();
+    if (auto device = host_.Presses().Find(top->winId(), e->timestamp())) {
+        const qreal r = top->devicePixelRatioF();
+        at = QPointF(*device) / r - QPointF(mapTo(top, QPoint(0, 0)));
+    }
+    ev.x = int(std::floor(at.x()));
+    ev.y = int(std::floor(at.y()));
     host_.Queue(ev);
 }
 
