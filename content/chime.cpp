@@ -69,7 +69,7 @@ std::vector<std::uint8_t> MakeChimeWav() {
     }
     double peak = 0;
     for (int n = 0; n < frames; ++n) peak = std::max({peak, std::fabs(left[size_t(n)]), std::fabs(right[size_t(n)])});
-    const double gain = 0.35 / peak;  // -9 dB at the loudest moment
+    const double gain = 0.5 / peak;  // -6 dB at the loudest moment
     const int fade = int(0.25 * kRate);
     std::vector<std::uint8_t> data;
     data.reserve(size_t(frames) * 4);

@@ -52,6 +52,8 @@ std::vector<Chord> Join(std::initializer_list<std::vector<Chord>> parts) {
     return out;
 }
 
+// Channel volumes (7) set each piece's level: every piece comes out near -20 LUFS through
+// the synthesiser's gain, the whole piece measured as EBU R128 does.
 struct Voice {
     int channel, program, volume, pan, reverb, chorus;
 };
@@ -217,9 +219,9 @@ Piece TitleTheme() {
     const std::uint32_t bar = 4 * kQuarter;
     Prng rng(0x4B424C32);
     Piece p{{Conductor("Sorvane", 66, 4, 4), {}, {}, {}}, std::uint32_t(chords.size()) * bar};
-    SetUp(p.tracks[1], {0, 0, 100, 52, 90, 10}, "Piano");
-    SetUp(p.tracks[2], {1, 0, 108, 72, 96, 10}, "Piano melody");
-    SetUp(p.tracks[3], {2, 48, 86, 64, 110, 40}, "Strings");
+    SetUp(p.tracks[1], {0, 0, 96, 52, 90, 10}, "Piano");
+    SetUp(p.tracks[2], {1, 0, 103, 72, 96, 10}, "Piano melody");
+    SetUp(p.tracks[3], {2, 48, 82, 64, 110, 40}, "Strings");
     Arpeggio(p.tracks[1], 0, chords, bar, kQuarter / 2, {0, 1, 2, 3, 4, 3, 2, 1}, 44, rng, 3 * kQuarter);
     Pads(p.tracks[3], 2, chords, bar, 46, true);
     Swell(p.tracks[3], 2, int(chords.size()), bar, 90, 120);
@@ -245,9 +247,9 @@ Piece MusicBox() {
     const std::uint32_t bar = 3 * kQuarter;
     Prng rng(0x00B0C5);
     Piece p{{Conductor("Lullaby", 88, 3, 4), {}, {}, {}}, std::uint32_t(chords.size()) * bar};
-    SetUp(p.tracks[1], {0, 10, 116, 64, 100, 20}, "Music box");
-    SetUp(p.tracks[2], {1, 10, 94, 56, 100, 20}, "Music box figures");
-    SetUp(p.tracks[3], {2, 89, 68, 70, 110, 50}, "Warm pad");
+    SetUp(p.tracks[1], {0, 10, 125, 64, 100, 20}, "Music box");
+    SetUp(p.tracks[2], {1, 10, 101, 56, 100, 20}, "Music box figures");
+    SetUp(p.tracks[3], {2, 89, 73, 70, 110, 50}, "Warm pad");
     Arpeggio(p.tracks[2], 1, chords, bar, kQuarter, {0, 2, 3}, 46, rng, 2 * kQuarter);
     Pads(p.tracks[3], 2, chords, bar, 40, false);
     MelodyStyle style{{7, 9, 11, 0, 2, 4, 6}, Pitch("G5"), Pitch("G6"), Pitch("D6"),
@@ -266,9 +268,9 @@ Piece Drone() {
     const std::uint32_t bar = 4 * kQuarter;
     Prng rng(0xD2D2);
     Piece p{{Conductor("Drift", 54, 4, 4), {}, {}, {}}, std::uint32_t(chords.size()) * bar};
-    SetUp(p.tracks[1], {0, 89, 100, 64, 110, 60}, "Drone");
-    SetUp(p.tracks[2], {1, 94, 72, 40, 120, 80}, "Halo");
-    SetUp(p.tracks[3], {2, 75, 96, 80, 110, 30}, "Pan flute");
+    SetUp(p.tracks[1], {0, 89, 110, 64, 110, 60}, "Drone");
+    SetUp(p.tracks[2], {1, 94, 79, 40, 120, 80}, "Halo");
+    SetUp(p.tracks[3], {2, 75, 106, 80, 110, 30}, "Pan flute");
     Pads(p.tracks[1], 0, chords, bar, 50, true);
     Swell(p.tracks[1], 0, int(chords.size()), bar, 92, 127);
     // Swells every other bar, high and thin.
@@ -294,9 +296,9 @@ Piece Chorale() {
     const std::uint32_t bar = 4 * kQuarter;
     Prng rng(0xC401);
     Piece p{{Conductor("Chorale", 60, 4, 4), {}, {}, {}}, std::uint32_t(chords.size()) * bar};
-    SetUp(p.tracks[1], {0, 52, 104, 58, 120, 40}, "Choir");
-    SetUp(p.tracks[2], {1, 53, 92, 76, 120, 40}, "Voices");
-    SetUp(p.tracks[3], {2, 8, 86, 90, 110, 30}, "Celesta");
+    SetUp(p.tracks[1], {0, 52, 126, 58, 120, 40}, "Choir");
+    SetUp(p.tracks[2], {1, 53, 112, 76, 120, 40}, "Voices");
+    SetUp(p.tracks[3], {2, 8, 105, 90, 110, 30}, "Celesta");
     Pads(p.tracks[1], 0, chords, bar, 52, true);
     Swell(p.tracks[1], 0, int(chords.size()), bar, 96, 127);
     MelodyStyle style{{5, 7, 9, 10, 0, 2, 4}, Pitch("C5"), Pitch("C6"), Pitch("F5"),
@@ -328,9 +330,9 @@ Piece HarpNocturne() {
     const std::uint32_t bar = 3 * kQuarter;
     Prng rng(0xA4A4);
     Piece p{{Conductor("Nocturne", 90, 6, 8), {}, {}, {}}, std::uint32_t(chords.size()) * bar};
-    SetUp(p.tracks[1], {0, 46, 108, 50, 100, 20}, "Harp");
-    SetUp(p.tracks[2], {1, 11, 92, 78, 110, 30}, "Vibraphone");
-    SetUp(p.tracks[3], {2, 49, 78, 64, 115, 40}, "Slow strings");
+    SetUp(p.tracks[1], {0, 46, 104, 50, 100, 20}, "Harp");
+    SetUp(p.tracks[2], {1, 11, 89, 78, 110, 30}, "Vibraphone");
+    SetUp(p.tracks[3], {2, 49, 75, 64, 115, 40}, "Slow strings");
     Arpeggio(p.tracks[1], 0, chords, bar, kQuarter / 2, {0, 1, 18, 3, 4, 5}, 48, rng, 2 * kQuarter);
     Pads(p.tracks[3], 2, chords, bar, 40, false);
     MelodyStyle style{{4, 6, 7, 9, 11, 0, 2}, Pitch("E5"), Pitch("E6"), Pitch("B5"),

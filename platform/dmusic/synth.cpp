@@ -93,6 +93,9 @@ std::unique_ptr<Synth> Synth::Load() {
     fluid_settings_setstr(s->settings_, "player.timing-source", "sample");
     // A reset between repeats would cut the loop's seam.
     fluid_settings_setint(s->settings_, "player.reset-synth", 0);
+    // FluidSynth's default gain (0.2) leaves General MIDI music some 12 dB quieter than
+    // other programs; the default pieces are levelled for this one.
+    fluid_settings_setnum(s->settings_, "synth.gain", 0.8);
     s->synth_ = new_fluid_synth(s->settings_);
     if (!s->synth_) return nullptr;
     if (fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) {

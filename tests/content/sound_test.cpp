@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -43,7 +44,8 @@ TEST(ContentEffect, IsAShortCleanPcmWave) {
         EXPECT_EQ(sample(samples - channels + c), 0);
     }
     EXPECT_LT(peak, 32767);
-    EXPECT_GT(peak, 3000) << "audible";
+    // Its own loudest moment at about -6 dBFS; the game plays it 5 dB down.
+    EXPECT_NEAR(20 * std::log10(peak / 32767.0), -6.0, 0.5);
     EXPECT_LT(largestStep, 12000);
 }
 

@@ -18,9 +18,15 @@ namespace {
 std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 }  // namespace
 
-QtHost::QtHost() { clock_gettime(CLOCK_MONOTONIC, &epoch_); }
+QtHost::QtHost() {
+    clock_gettime(CLOCK_MONOTONIC, &epoch_);
+    presses_.Attach();
+    QCoreApplication::instance()->installNativeEventFilter(&presses_);
+}
 
-QtHost::~QtHost() = default;
+QtHost::~QtHost() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(&presses_);
+}
 
 std::uint32_t QtHost::NowMs() {
     timespec t;
@@ -45,7 +51,8 @@ host::ScreenInfo QtHost::Screen() {
     host::ScreenInfo s;
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return s;
-    QSize size = screen->size() * screen->devicePixelRatio();
+    // Logical pixels, as a program that knows nothing of the desktop's scale sees them.
+    QSize size = screen->size();
     s.width = size.width();
     s.height = size.height();
     s.bitsPerPixel = screen->depth();

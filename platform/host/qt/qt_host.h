@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/qt/qt_native_press.h"
 
 namespace qt {
 
@@ -42,6 +43,9 @@ public:
     // The window's widget, for tests; null for an unknown id.
     HostWindow* Window(host::WindowId id);
 
+    // The window system's own press positions, for the windows.
+    const NativePresses& Presses() const { return presses_; }
+
     // Called by the windows: an event for the next PollEvents.
     void Queue(const host::Event& event) { pending_.push_back(event); }
 
@@ -49,6 +53,7 @@ private:
     std::map<host::WindowId, std::unique_ptr<HostWindow>> windows_;
     host::WindowId nextId_ = 1;
     std::vector<host::Event> pending_;
+    NativePresses presses_;
     timespec epoch_{};  // refresh boundaries are counted from here
 };
 

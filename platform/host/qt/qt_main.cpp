@@ -44,8 +44,8 @@ bool Set(const char* name) {
 
 int main(int argc, char** argv) {
     if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) NoDisplay();
-    // One frame pixel is one screen pixel, whatever the desktop's scaling.
-    if (!Set("QT_ENABLE_HIGHDPI_SCALING")) setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    // The desktop's scale is followed (Qt's own high-DPI scaling, on by default): the game
+    // sees logical pixels, and the host stretches its frames to the device's.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     qInstallMessageHandler(Messages);
     constructing = true;

@@ -9,10 +9,11 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cmath>
+#include <cstring>
+#include <tuple>
 
+#include "platform/host/qt/qt_frame_rows.h"
 #include "platform/host/qt/qt_host.h"
 
 namespace qt {
@@ -25,15 +26,22 @@ ClientArea::ClientArea(QtHost& host, host::WindowId id, QWidget* parent) : QWidg
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
 
+int WholeRatio(qreal ratio) {
+    const long whole = std::lround(ratio);
+    return whole >= 1 && std::abs(ratio - qreal(whole)) < 1e-6 ? int(whole) : 0;
+}
+
 void ClientArea::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // Nearest neighbour keeps the frame's pixels sharp, enlarged by the user or by a whole
+    // desktop scale; at a fractional scale blocks of uneven size would show, so it is
+    // stretched smoothly instead.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, WholeRatio(devicePixelRatioF()) == 0);
     if (frame.isNull()) {
         p.fillRect(rect(), Qt::black);
     } else if (frame.size() == size()) {
-        p.drawImage(QPoint(0, 0), frame);  // one to one: no scaling path
+        p.drawImage(QPoint(0, 0), frame);  // one to one in logical pixels
     } else {
-        // Nearest neighbour: the frame's pixels stay sharp when the window is enlarged.
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(rect(), frame);
     }
 }
@@ -41,9 +49,15 @@ void ClientArea::paintEvent(QPaintEvent*) {
 void ClientArea::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     host::Event ev{host::EventKind::LeftButtonDown, id_};
-    QPoint at = e->position().toPoint();
-    ev.x = at.x();
-    ev.y = at.y();
+    // The logical pixel the pointer is in: at 2x, device pixels 300 and 301 are both 150.
+    QPointF at = e->position();
+    QWidget* top = window();
+    if (auto device = host_.Presses().Find(top->winId(), e->timestamp())) {
+        const qreal r = top->devicePixelRatioF();
+        at = QPointF(*device) / r - QPointF(mapTo(top, QPoint(0, 0)));
+    }
+    ev.x = int(std::floor(at.x()));
+    ev.y = int(std::floor(at.y()));
     host_.Queue(ev);
 }
 
@@ -159,64 +173,41 @@ QSize HostWindow::ClientSize() const {
 
 namespace {
 
-// One row of X8R8G8B8 into 0xFFRRGGBB, into one or two rows at once: the unused byte may
-// hold anything, Qt's 32-bit formats want it opaque. Four pixels a step where SSE2 is
-// there (always on x86-64): the compiler leaves a loop of unknown length scalar at -O2.
-// Aligned rows take streaming stores: neither copy is read again soon (the kept frame only
-// on a repaint, the store by the display server), so they need not pass through the cache.
-void ConvertRow(const std::uint32_t* src, std::uint32_t* dst, std::uint32_t* also, int width) {
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-    auto aligned = [](const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; };
-    if (aligned(dst) && (!also || aligned(also))) {
-        for (; x + 4 <= width; x += 4) {
-            __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), opaque);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x), v);
-            if (also) _mm_stream_si128(reinterpret_cast<__m128i*>(also + x), v);
-        }
-    }
-    for (; x + 4 <= width; x += 4) {
-        __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), opaque);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), v);
-        if (also) _mm_storeu_si128(reinterpret_cast<__m128i*>(also + x), v);
-    }
-#endif
-    for (; x < width; ++x) {
-        dst[x] = src[x] | 0xFF000000u;
-        if (also) also[x] = dst[x];
-    }
-}
-
-// Whether a row of the game's frame, made opaque, is what the kept frame already holds.
-bool SameRow(const std::uint32_t* src, const std::uint32_t* kept, int width) {
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-    for (; x + 4 <= width; x += 4) {
-        __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)), opaque);
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + x));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) != 0xFFFF) return false;
-    }
-#endif
-    for (; x < width; ++x)
-        if ((src[x] | 0xFF000000u) != kept[x]) return false;
-    return true;
-}
-
 const std::uint32_t* SourceRow(const host::Frame& f, int y) {
     return f.pixels + std::size_t(y) * std::size_t(f.pitchPixels);
 }
 
-// Rows first to last of the frame into dst (and also, when given), rows counted from 0 in both.
-void ConvertRows(const host::Frame& f, int first, int last, std::uint8_t* dst, qsizetype dstStride,
-                 std::uint8_t* also, qsizetype alsoStride) {
-    for (int y = first; y <= last; ++y)
-        ConvertRow(SourceRow(f, y), reinterpret_cast<std::uint32_t*>(dst + y * dstStride),
-                   also ? reinterpret_cast<std::uint32_t*>(also + y * alsoStride) : nullptr, f.width);
-#if defined(__SSE2__)
-    _mm_sfence();  // the streamed rows are complete before anyone else reads them
-#endif
+std::uint32_t* Row(std::uint8_t* base, qsizetype stride, int y) {
+    return reinterpret_cast<std::uint32_t*>(base + y * stride);
+}
+
+// Rows first to last of the frame into the kept frame and, when given, into a store that
+// shows each pixel as a scale by scale block; rows counted from 0 in all three.
+void ConvertRows(const host::Frame& f, int first, int last, std::uint8_t* kept, qsizetype keptStride,
+                 std::uint8_t* store, qsizetype storeStride, int scale) {
+    for (int y = first; y <= last; ++y) {
+        std::uint32_t* keptRow = Row(kept, keptStride, y);
+        if (!store || scale == 1) {
+            ConvertRow(SourceRow(f, y), keptRow, store ? Row(store, storeStride, y) : nullptr, f.width);
+            continue;
+        }
+        ConvertRow(SourceRow(f, y), keptRow, nullptr, f.width);
+        std::uint32_t* wide = Row(store, storeStride, y * scale);
+        WidenRow(keptRow, wide, f.width, scale);
+        for (int k = 1; k < scale; ++k)
+            std::memcpy(Row(store, storeStride, y * scale + k), wide, std::size_t(f.width) * scale * 4);
+    }
+    FinishRows();
+}
+
+// First and last rows of the frame that differ from the kept frame; first > last when none.
+std::pair<int, int> ChangedRows(const host::Frame& f, const QImage& img) {
+    auto keptRow = [&](int y) { return reinterpret_cast<const std::uint32_t*>(img.constScanLine(y)); };
+    int first = 0, last = f.height - 1;
+    while (first <= last && SameRow(SourceRow(f, first), keptRow(first), f.width)) ++first;
+    if (first > last) return {first, last};
+    while (SameRow(SourceRow(f, last), keptRow(last), f.width)) --last;
+    return {first, last};
 }
 
 }  // namespace
@@ -231,36 +222,35 @@ void HostWindow::Present(const host::Frame& f) {
         img = QImage(f.width, f.height, QImage::Format_RGB32);
         fresh = true;
     }
-    // Straight into the window when it can take the frame one to one: only the rows that
-    // differ from the kept frame are converted, into the kept frame and the backing store
-    // together, and only they are flushed. Most frames of the scene repeat the last one,
-    // and then nothing reaches the display server. Otherwise through a paint event, which
-    // scales and repaints from the kept frame.
-    const QRect area = DirectArea(img.size());
+    // Straight into the window when it can take the frame at a whole ratio of device
+    // pixels: only the rows that differ from the kept frame are converted, into the kept
+    // frame and the backing store together, and only they are flushed. Most frames of the
+    // scene repeat the last one, and then nothing reaches the display server. Otherwise
+    // through a paint event, which scales and repaints from the kept frame.
+    int scale = 0;
+    const QRect area = DirectArea(img.size(), scale);
     if (area.isEmpty()) {
-        ConvertRows(f, 0, f.height - 1, img.bits(), img.bytesPerLine(), nullptr, 0);
-        client_->update();
-        shownDirectly_ = false;
+        PresentPainted(f, fresh);
         return;
+    }
+    int first = 0, last = f.height - 1;
+    if (!fresh && shownBy_ == ShownBy::Store) {
+        std::tie(first, last) = ChangedRows(f, img);
+        if (first > last) return;  // the window already shows this frame
     }
     std::uint8_t* kept = img.bits();  // once: it detaches at most once
     const qsizetype keptStride = img.bytesPerLine();
-    int first = 0, last = f.height - 1;
-    if (!fresh && shownDirectly_) {
-        auto keptRow = [&](int y) { return reinterpret_cast<const std::uint32_t*>(kept + y * keptStride); };
-        while (first <= last && SameRow(SourceRow(f, first), keptRow(first), f.width)) ++first;
-        if (first > last) return;  // the window already shows this frame
-        while (SameRow(SourceRow(f, last), keptRow(last), f.width)) --last;
-    }
     const QRect rows(area.x(), area.y() + first, area.width(), last - first + 1);
     QBackingStore* store = backingStore();
     store->beginPaint(rows);
-    QImage* target = StoreImage(area);
+    const QRect device(area.topLeft() * scale, area.size() * scale);
+    QImage* target = StoreImage(device);
     if (target) {
         ConvertRows(f, first, last, kept, keptStride,
-                    target->bits() + area.y() * target->bytesPerLine() + area.x() * 4, target->bytesPerLine());
+                    target->bits() + device.y() * target->bytesPerLine() + device.x() * 4, target->bytesPerLine(),
+                    scale);
     } else {
-        ConvertRows(f, 0, f.height - 1, kept, keptStride, nullptr, 0);
+        ConvertRows(f, 0, f.height - 1, kept, keptStride, nullptr, 0, 1);
     }
     store->endPaint();
     if (target) {
@@ -268,14 +258,34 @@ void HostWindow::Present(const host::Frame& f) {
     } else {
         client_->update();
     }
-    shownDirectly_ = target != nullptr;
+    shownBy_ = target ? ShownBy::Store : ShownBy::Paint;
 }
 
-QRect HostWindow::DirectArea(QSize frame) const {
+void HostWindow::PresentPainted(const host::Frame& f, bool fresh) {
+    QImage& img = client_->frame;
+    int first = 0, last = f.height - 1;
+    const bool same = !fresh && shownBy_ == ShownBy::Paint;
+    if (same) {
+        std::tie(first, last) = ChangedRows(f, img);
+        if (first > last) return;
+    }
+    ConvertRows(f, first, last, img.bits(), img.bytesPerLine(), nullptr, 0, 1);
+    shownBy_ = ShownBy::Paint;
+    if (same && client_->size() == img.size()) {
+        // A smooth stretch reads the rows beside each one: two more either side are repainted.
+        client_->update(QRect(0, first - 2, f.width, last - first + 5) & client_->rect());
+    } else {
+        client_->update();
+    }
+}
+
+QRect HostWindow::DirectArea(QSize frame, int& scale) const {
     if (client_->size() != frame || !isVisible()) return {};
     QWindow* handle = windowHandle();
     QBackingStore* store = backingStore();
-    if (!handle || !handle->isExposed() || !store || handle->devicePixelRatio() != 1.0) return {};
+    if (!handle || !handle->isExposed() || !store) return {};
+    scale = WholeRatio(handle->devicePixelRatio());
+    if (scale == 0) return {};
     const QRect area(client_->mapTo(this, QPoint(0, 0)), frame);
     if (!QRect(QPoint(0, 0), store->size()).contains(area)) return {};
     return area;

@@ -14,7 +14,11 @@ namespace qt {
 
 class QtHost;
 
-// The client area: shows the frame, scaled by nearest neighbour to its size.
+// The whole number a device pixel ratio is, or 0 when it is fractional.
+int WholeRatio(qreal ratio);
+
+// The client area: shows the frame, scaled to its size (nearest neighbour, or smoothly at
+// a fractional desktop scale).
 class ClientArea : public QWidget {
 public:
     ClientArea(QtHost& host, host::WindowId id, QWidget* parent);
@@ -53,9 +57,13 @@ protected:
 private:
     // Maps or unmaps the widget: shown and not empty.
     void Apply();
-    // Where in the backing store a frame of that size goes one to one; empty when it can't
-    // (scaled, unexposed, scaled by the desktop).
-    QRect DirectArea(QSize frame) const;
+    // Through a paint event: only the changed rows when the window was painted from the
+    // kept frame before.
+    void PresentPainted(const host::Frame& frame, bool fresh);
+    // Where in the backing store (logical pixels) a frame of that size goes at a whole
+    // ratio of device pixels, that ratio in scale; empty when it can't (resized,
+    // unexposed, a fractional desktop scale).
+    QRect DirectArea(QSize frame, int& scale) const;
     // The backing store's image between beginPaint and endPaint, when its pixels are 32-bit
     // RGB and cover the area; null otherwise.
     QImage* StoreImage(const QRect& area) const;
@@ -68,8 +76,10 @@ private:
     ClientArea* client_;
     host::WindowStyle style_ = host::WindowStyle::Popup;
     bool shown_ = false;
-    // The last frame went straight into the backing store, which therefore holds the kept frame.
-    bool shownDirectly_ = false;
+    // How the last frame reached the window: straight into the backing store, which then
+    // holds the kept frame, or by a paint event from the kept frame.
+    enum class ShownBy { Nothing, Store, Paint };
+    ShownBy shownBy_ = ShownBy::Nothing;
     int outerWidth_ = 0, outerHeight_ = 0;
 };
 

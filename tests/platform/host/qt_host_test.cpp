@@ -1,5 +1,5 @@
 // The Qt host on the offscreen platform: geometry, menu bar, events, frames, modal boxes
-// and dialogs.
+// and dialogs, at whichever whole desktop scale the run was started with.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,26 +21,12 @@
 
 namespace {
 
-// One application for every test, made before the first and destroyed after the last,
-// before the static teardown that Qt's own objects must not go through.
-class QtApplication : public testing::Environment {
-public:
-    void SetUp() override {
-        QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-        app_ = new QApplication(argc_, argv_);
-    }
-    void TearDown() override {
-        delete app_;
-        app_ = nullptr;
-    }
+// Whole device pixels per logical pixel: each frame pixel is a Ratio by Ratio block.
+int Ratio(qt::HostWindow* w) { return qt::WholeRatio(w->windowHandle()->devicePixelRatio()); }
 
-private:
-    int argc_ = 1;
-    char name_[17] = "sorvane_qt_tests";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
-};
-testing::Environment* const application = testing::AddGlobalTestEnvironment(new QtApplication);
+QImage Store(qt::HostWindow* w) {
+    return static_cast<QImage*>(w->backingStore()->paintDevice())->convertToFormat(QImage::Format_RGB32);
+}
 
 class QtHostTest : public testing::Test {
 protected:
@@ -147,10 +133,12 @@ TEST_F(QtHostTest, PresentScalesTheFrameByNearestNeighbour) {
     h.SetClientSize(id, 4, 2);
     const std::uint32_t pixels[] = {0x00FF0000, 0x0000FF00};  // unused byte zero
     h.Present(id, {pixels, 2, 1, 2});
+    const int r = Ratio(h.Window(id));
     QImage shot = h.Window(id)->Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shot.size(), QSize(4, 2));
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(shot.pixel(x, y), x < 2 ? 0xFFFF0000u : 0xFF00FF00u) << x << "," << y;
+    ASSERT_EQ(shot.size(), QSize(4, 2) * r);
+    for (int y = 0; y < 2 * r; ++y)
+        for (int x = 0; x < 4 * r; ++x)
+            EXPECT_EQ(shot.pixel(x, y), x < 2 * r ? 0xFFFF0000u : 0xFF00FF00u) << x << "," << y;
 }
 
 TEST_F(QtHostTest, PresentReachesTheWindowAtOnceBelowTheMenuBar) {
@@ -168,18 +156,17 @@ TEST_F(QtHostTest, PresentReachesTheWindowAtOnceBelowTheMenuBar) {
                                     0x00000000, 0x00FFFFFF, 0x00ABCDEF, 0x01020304, 0xFFFEFDFC, 0xDEAD};
     h.Present(id, {pixels, 5, 2, 6});  // a pitch wider than the frame
     // No event loop turn in between: the frame is in the window's store already.
-    QPaintDevice* device = win->backingStore()->paintDevice();
-    ASSERT_EQ(device->devType(), QInternal::Image);
-    QImage store = static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
-    const int top = win->Client()->y();
+    ASSERT_EQ(win->backingStore()->paintDevice()->devType(), QInternal::Image);
+    const QImage store = Store(win);
+    const int top = win->Client()->y(), r = Ratio(win);
     ASSERT_GT(top, 0);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(store.pixel(x, top + y), 0xFF000000u | pixels[y * 6 + x]) << x << "," << y;
+    for (int y = 0; y < 2 * r; ++y)
+        for (int x = 0; x < 5 * r; ++x)
+            EXPECT_EQ(store.pixel(x, top * r + y), 0xFF000000u | pixels[y / r * 6 + x / r]) << x << "," << y;
     // The last frame is what a repaint shows, too.
     QImage shot = win->Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shot.pixel(2, 1), 0xFFABCDEFu);
-    EXPECT_EQ(shot.pixel(4, 0), 0xFF010203u);
+    EXPECT_EQ(shot.pixel(2 * r, 1 * r), 0xFFABCDEFu);
+    EXPECT_EQ(shot.pixel(4 * r, 0), 0xFF010203u);
 }
 
 TEST_F(QtHostTest, APresentedChangeReachesTheWindowAndARepeatedFrameChangesNothing) {
@@ -198,15 +185,15 @@ TEST_F(QtHostTest, APresentedChangeReachesTheWindowAndARepeatedFrameChangesNothi
     pixels[3 * 6 + 5] = 0x0000FF00;
     h.Present(id, {pixels.data(), 6, 5, 6});
     h.Present(id, {pixels.data(), 6, 5, 6});
-    QImage store = static_cast<QImage*>(win->backingStore()->paintDevice())->convertToFormat(QImage::Format_RGB32);
-    const int top = win->Client()->y();
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 6; ++x)
-            EXPECT_EQ(store.pixel(x, top + y), 0xFF000000u | pixels[y * 6 + x]) << x << "," << y;
+    const QImage store = Store(win);
+    const int top = win->Client()->y(), r = Ratio(win);
+    for (int y = 0; y < 5 * r; ++y)
+        for (int x = 0; x < 6 * r; ++x)
+            EXPECT_EQ(store.pixel(x, top * r + y), 0xFF000000u | pixels[y / r * 6 + x / r]) << x << "," << y;
     QImage shot = win->Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shot.pixel(0, 1), 0xFFFF0000u);
-    EXPECT_EQ(shot.pixel(5, 3), 0xFF00FF00u);
-    EXPECT_EQ(shot.pixel(3, 2), 0xFF102030u);
+    EXPECT_EQ(shot.pixel(0, 1 * r), 0xFFFF0000u);
+    EXPECT_EQ(shot.pixel(5 * r, 3 * r), 0xFF00FF00u);
+    EXPECT_EQ(shot.pixel(3 * r, 2 * r), 0xFF102030u);
 }
 
 TEST_F(QtHostTest, MessageBoxIsModalWithTheRightButtonsAndIcon) {
