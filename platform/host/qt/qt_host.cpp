@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <cmath>
 
 #include "platform/host/qt/qt_window.h"
+#include "platform/host/qt/qt_x11.h"
 #include "platform/host/sdl/sdl_audio.h"
 
 namespace qt {
@@ -18,7 +20,16 @@ namespace {
 std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 }  // namespace
 
-QtHost::QtHost() { clock_gettime(CLOCK_MONOTONIC, &epoch_); }
+QtHost::QtHost() {
+    clock_gettime(CLOCK_MONOTONIC, &epoch_);
+    // Wakes any event loop, the modal ones too, when the process is asked to end.
+    if (int fd = host::EndRequestFd(); fd >= 0) {
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] {
+            if (host::EndRequested()) EndModals();
+        });
+    }
+}
 
 QtHost::~QtHost() = default;
 
@@ -29,11 +40,13 @@ std::uint32_t QtHost::NowMs() {
 }
 
 HostWindow* QtHost::Window(host::WindowId id) {
+    if (lost_) return nullptr;
     auto it = windows_.find(id);
     return it == windows_.end() ? nullptr : it->second.get();
 }
 
 void QtHost::PollEvents(std::vector<host::Event>& out) {
+    if (lost_) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     // Nothing returns to an event loop here, so deferred deletions are sent by hand.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -43,12 +56,16 @@ void QtHost::PollEvents(std::vector<host::Event>& out) {
 
 host::ScreenInfo QtHost::Screen() {
     host::ScreenInfo s;
-    QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = lost_ ? nullptr : QGuiApplication::primaryScreen();
     if (!screen) return s;
     QSize size = screen->size() * screen->devicePixelRatio();
     s.width = size.width();
     s.height = size.height();
-    s.bitsPerPixel = screen->depth();
+    // Bits per pixel of the screen's pixel format, not its colour depth: 24-bit colour
+    // is stored in 32-bit pixels, as the X server's pixmap format says where there is one.
+    int bits = X11BitsPerPixel();
+    if (!bits) bits = screen->depth() == 24 ? 32 : screen->depth() == 15 ? 16 : screen->depth();
+    s.bitsPerPixel = bits;
     s.planes = 1;
     s.refreshHz = int(std::lround(screen->refreshRate()));
     return s;
@@ -56,11 +73,13 @@ host::ScreenInfo QtHost::Screen() {
 
 host::WindowId QtHost::CreateWindow(const std::string& title) {
     host::WindowId id = nextId_++;
+    if (lost_) return id;
     windows_[id] = std::make_unique<HostWindow>(*this, id, QString::fromStdString(title));
     return id;
 }
 
 void QtHost::DestroyWindow(host::WindowId id) {
+    if (lost_) return;
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
     it->second->hide();

@@ -9,6 +9,8 @@
 
 #include "platform/host/host.h"
 
+class QDialog;
+
 namespace qt {
 
 class HostWindow;
@@ -45,7 +47,17 @@ public:
     // Called by the windows: an event for the next PollEvents.
     void Queue(const host::Event& event) { pending_.push_back(event); }
 
+    // The display is gone: from here on no call reaches the window system (windows,
+    // boxes and dialogs do nothing; the screen reads as empty).
+    void DisplayLost() { lost_ = true; }
+    bool Lost() const { return lost_; }
+
 private:
+    // Gives up the open boxes and dialogs once the process is asked to end.
+    void EndModals();
+
+    std::vector<QDialog*> modals_;  // open boxes and dialogs, innermost last
+    bool lost_ = false;
     std::map<host::WindowId, std::unique_ptr<HostWindow>> windows_;
     host::WindowId nextId_ = 1;
     std::vector<host::Event> pending_;
