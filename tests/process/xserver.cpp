@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace proc {
 namespace {
@@ -18,13 +21,29 @@ void Range(int& first, int& last) {
     if (const char* r = std::getenv("SORVANE_TEST_DISPLAYS")) std::sscanf(r, "%d-%d", &first, &last);
 }
 
-// Starts Xvfb on display n; its pid once it is ready, -1 when it could not take n.
-int Start(int n, int depth) {
+bool Serves(const std::string& display) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+        bool ok = !xcb_connection_has_error(c);
+        xcb_disconnect(c);
+        if (ok) return true;
+        usleep(20000);
+    }
+    return false;
+}
+
+// Starts Xvfb on display n, or the next free one; its pid once it is ready (and the
+// display it took in *taken), -1 when it could not start.
+int Start(int n, int depth, int* taken) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(ready[1], 3);
+        // dup2 onto itself would keep the close-on-exec flag.
+        if (ready[1] == 3)
+            fcntl(3, F_SETFD, 0);
+        else
+            dup2(ready[1], 3);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
@@ -34,11 +53,13 @@ int Start(int n, int depth) {
         _exit(127);
     }
     close(ready[1]);
-    char buffer[16];
+    char buffer[16] = {};
     pollfd p{ready[0], POLLIN, 0};
-    ssize_t got = poll(&p, 1, 10000) > 0 ? read(ready[0], buffer, sizeof buffer) : 0;
+    ssize_t got = poll(&p, 1, 10000) > 0 ? read(ready[0], buffer, sizeof buffer - 1) : 0;
     close(ready[0]);
-    if (got > 0) return pid;
+    // The number comes before the server takes connections: wait until one is served.
+    if (got > 0 && std::sscanf(buffer, "%d", taken) == 1 && *taken == n && Serves(":" + std::to_string(n)))
+        return pid;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return -1;
@@ -50,18 +71,34 @@ XServer::XServer(int depth) {
     int first, last;
     Range(first, last);
     for (int n = first; n <= last && pid_ < 0; ++n) {
-        pid_ = Start(n, depth);
-        if (pid_ > 0) display_ = ":" + std::to_string(n);
+        // Tests running at the same time take their displays through a lock of their own:
+        // Xvfb alone lets two servers start on one display number.
+        std::string claim = "/tmp/sorvane-test-display-" + std::to_string(n) + ".lock";
+        claim_ = open(claim.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (claim_ < 0) continue;
+        int taken = -1;
+        if (flock(claim_, LOCK_EX | LOCK_NB) == 0) pid_ = Start(n, depth, &taken);
+        // A server that went on to another number is on a display not claimed.
+        if (pid_ > 0 && taken != n) Kill();
+        if (pid_ > 0) {
+            display_ = ":" + std::to_string(n);
+        } else {
+            close(claim_);
+            claim_ = -1;
+        }
     }
 }
 
 XServer::~XServer() { Kill(); }
 
 void XServer::Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    if (claim_ >= 0) close(claim_);
+    claim_ = -1;
 }
 
 }  // namespace proc

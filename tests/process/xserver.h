@@ -22,6 +22,7 @@ public:
 
 private:
     int pid_ = -1;
+    int claim_ = -1;  // the lock that keeps other tests off the display
     std::string display_;
 };
 
