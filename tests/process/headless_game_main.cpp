@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     std::printf("end code=%d cancelled=%d windows=%d device=%d sound=%d music=%d\n", code,
                 int(app.dialogCancelled), alive, scene.device ? 1 : 0, scene.directSoundObject ? 1 : 0,
                 midiPlayer.performance ? 1 : 0);
-    for (std::size_t i = callsAtReady; i < headlessHost.Calls().size(); ++i) std::printf("call %s\n", headlessHost.Calls()[i].c_str());
+    const std::vector<std::string>& calls = headlessHost.Calls();
+    for (std::size_t i = callsAtReady; i < calls.size(); ++i) std::printf("call %s\n", calls[i].c_str());
     return code;
 }

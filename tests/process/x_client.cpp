@@ -30,7 +30,8 @@ std::string XClient::Text(std::uint32_t window, std::uint32_t property) {
         c_, xcb_get_property(c_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
     std::string value = "(none)";
     if (r && r->type != XCB_ATOM_NONE)
-        value.assign(static_cast<const char*>(xcb_get_property_value(r)), std::size_t(xcb_get_property_value_length(r)));
+        value.assign(static_cast<const char*>(xcb_get_property_value(r)),
+                     std::size_t(xcb_get_property_value_length(r)));
     std::free(r);
     return value;
 }
