@@ -63,7 +63,7 @@ host::ScreenInfo QtHost::Screen() {
     s.height = size.height();
     // Bits per pixel of the screen's pixel format, not its colour depth: 24-bit colour
     // is stored in 32-bit pixels, as the X server's pixmap format says where there is one.
-    int bits = X11BitsPerPixel();
+    int bits = X11BitsPerPixel(screen->depth());
     if (!bits) bits = screen->depth() == 24 ? 32 : screen->depth() == 15 ? 16 : screen->depth();
     s.bitsPerPixel = bits;
     s.planes = 1;

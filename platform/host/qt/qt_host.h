@@ -50,7 +50,6 @@ public:
     // The display is gone: from here on no call reaches the window system (windows,
     // boxes and dialogs do nothing; the screen reads as empty).
     void DisplayLost() { lost_ = true; }
-    bool Lost() const { return lost_; }
 
 private:
     // Gives up the open boxes and dialogs once the process is asked to end.

@@ -32,15 +32,10 @@ bool X11ConnectionBroken() {
     return c && xcb_connection_has_error(c) != 0;
 }
 
-int X11BitsPerPixel() {
+int X11BitsPerPixel(int depth) {
     xcb_connection_t* c = Connection();
     if (!c || xcb_connection_has_error(c)) return 0;
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    if (!screens.rem) return 0;
-    // The primary screen of a Qt application is the connection's first root.
-    const std::uint8_t depth = screens.data->root_depth;
-    xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup);
+    xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(xcb_get_setup(c));
     for (; f.rem; xcb_format_next(&f))
         if (f.data->depth == depth) return f.data->bits_per_pixel;
     return 0;
@@ -50,12 +45,10 @@ void X11ClearTitle(QWidget* window) {
     xcb_connection_t* c = Connection();
     if (!c || !window || xcb_connection_has_error(c)) return;
     auto id = xcb_window_t(window->winId());
-    for (const char* name : {"_NET_WM_NAME", "WM_NAME", "_NET_WM_VISIBLE_NAME"}) {
-        xcb_atom_t atom = std::strcmp(name, "WM_NAME") == 0 ? xcb_atom_t(XCB_ATOM_WM_NAME) : Atom(c, name);
-        if (atom == XCB_ATOM_NONE) continue;
-        xcb_atom_t type = atom == XCB_ATOM_WM_NAME ? xcb_atom_t(XCB_ATOM_STRING) : Atom(c, "UTF8_STRING");
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom, type, 8, 0, nullptr);
-    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_atom_t netName = Atom(c, "_NET_WM_NAME"), utf8 = Atom(c, "UTF8_STRING");
+    if (netName != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netName, utf8, 8, 0, nullptr);
     xcb_flush(c);
 }
 

@@ -8,9 +8,9 @@ namespace qt {
 
 // True when the application's X connection has failed: the server is gone.
 bool X11ConnectionBroken();
-// Bits per pixel of the pixmap format for the root window's depth (32 on an ordinary
-// 24-bit display); 0 when unknown.
-int X11BitsPerPixel();
+// Bits per pixel of the server's pixmap format for a depth (32 for the depth 24 of an
+// ordinary display); 0 when unknown.
+int X11BitsPerPixel(int depth);
 // Leaves the window's title empty: Qt would put the application's name in an empty one.
 // Creates the native window if it has none yet.
 void X11ClearTitle(QWidget* window);
