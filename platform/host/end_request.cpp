@@ -38,9 +38,9 @@ void CatchEndSignals() {
 }
 
 bool EndRequested() {
-    if (requested || pipeEnds[0] < 0) return requested;
+    // Drained every time: a pipe left readable would keep waking the host's event loop.
     char bytes[64];
-    while (read(pipeEnds[0], bytes, sizeof bytes) > 0) requested = true;
+    while (pipeEnds[0] >= 0 && read(pipeEnds[0], bytes, sizeof bytes) > 0) requested = true;
     return requested;
 }
 

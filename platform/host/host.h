@@ -144,8 +144,8 @@ void CatchEndSignals();
 // True from the first of those signals on. Modal boxes and dialogs give up at once, and
 // the window layer ends the game through its windows' own teardown.
 bool EndRequested();
-// Readable once a signal came (until EndRequested sees it), for a host's event loop to
-// wake on; -1 without CatchEndSignals.
+// Readable once a signal came, until EndRequested is next called: for a host's event
+// loop to wake on. -1 without CatchEndSignals.
 int EndRequestFd();
 
 }  // namespace host
