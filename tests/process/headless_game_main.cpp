@@ -3,7 +3,6 @@
 // box), says "ready PHASE" on standard output and stays there until it is ended. At its
 // end it prints what it left behind and the host calls made from the ready line on.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -18,12 +17,14 @@ namespace {
 
 headless::HeadlessHost headlessHost;
 std::string phase;
+bool ready = false;
 std::size_t callsAtReady = 0;
 int polls = 0;
 bool boxAsked = false;
 
 void Ready() {
-    if (callsAtReady) return;
+    if (ready) return;
+    ready = true;
     callsAtReady = headlessHost.Calls().size();
     std::printf("ready %s\n", phase.c_str());
     std::fflush(stdout);
