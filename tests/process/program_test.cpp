@@ -66,7 +66,7 @@ class ProgramSignalTest : public ProgramTest, public testing::WithParamInterface
 
 TEST_P(ProgramSignalTest, EndsItWithZero) {
     const SignalCase c = GetParam();
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(GoTo(c.phase));
     game->Signal(c.signal);
     EXPECT_EQ(game->Wait(5000), 0) << game->Errors();
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPhase, ProgramSignalTest,
 class ProgramLostDisplayTest : public ProgramTest, public testing::WithParamInterface<Phase> {};
 
 TEST_P(ProgramLostDisplayTest, EndsItWithOneLineAndZero) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(GoTo(GetParam()));
     client.reset();
     x->Kill();
@@ -105,14 +105,14 @@ INSTANTIATE_TEST_SUITE_P(EveryPhase, ProgramLostDisplayTest, testing::Values(Pha
 
 TEST_F(ProgramTest, QtOptionsOnTheCommandLineChangeNothing) {
     // Qt would have taken these for its own and left the X server alone.
-    Start({"-platform", "offscreen", "-reverse"});
+    ASSERT_NO_FATAL_FAILURE(Start({"-platform", "offscreen", "-reverse"}));
     EXPECT_NE(client->WaitForWindow("Infomation", 20000), 0u) << game->Errors();
     game->Signal(SIGTERM);
     EXPECT_EQ(game->Wait(5000), 0);
 }
 
 TEST_F(ProgramTest, QtEnvironmentStillApplies) {
-    Start({}, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_NO_FATAL_FAILURE(Start({}, {"QT_QPA_PLATFORM=offscreen"}));
     // The dialog is up on the offscreen platform instead: the lock is taken, nothing is on X.
     EXPECT_EQ(client->WaitForWindow("Infomation", 3000), 0u);
     EXPECT_EQ(access((runtime.Path() + "/sorvane-mutex-Sorvane.lock").c_str(), F_OK), 0);

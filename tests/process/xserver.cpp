@@ -70,22 +70,28 @@ int Start(int n, int depth, int* taken) {
 XServer::XServer(int depth) {
     int first, last;
     Range(first, last);
-    for (int n = first; n <= last && pid_ < 0; ++n) {
-        // Tests running at the same time take their displays through a lock of their own:
-        // Xvfb alone lets two servers start on one display number.
-        std::string claim = "/tmp/sorvane-test-display-" + std::to_string(n) + ".lock";
-        claim_ = open(claim.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (claim_ < 0) continue;
-        int taken = -1;
-        if (flock(claim_, LOCK_EX | LOCK_NB) == 0) pid_ = Start(n, depth, &taken);
-        // A server that went on to another number is on a display not claimed.
-        if (pid_ > 0 && taken != n) Kill();
-        if (pid_ > 0) {
-            display_ = ":" + std::to_string(n);
-        } else {
-            close(claim_);
-            claim_ = -1;
-        }
+    // Tests running side by side may hold every display of the range for a while.
+    for (int round = 0; round < 60 && pid_ < 0; ++round) {
+        if (round) sleep(1);
+        for (int n = first; n <= last && pid_ < 0; ++n) TryDisplay(n, depth);
+    }
+}
+
+void XServer::TryDisplay(int n, int depth) {
+    // Tests take their displays through a lock of their own: Xvfb alone lets two servers
+    // start on one display number.
+    std::string claim = "/tmp/sorvane-test-display-" + std::to_string(n) + ".lock";
+    claim_ = open(claim.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (claim_ < 0) return;
+    int taken = -1;
+    if (flock(claim_, LOCK_EX | LOCK_NB) == 0) pid_ = Start(n, depth, &taken);
+    // A server that went on to another number is on a display not claimed.
+    if (pid_ > 0 && taken != n) Kill();
+    if (pid_ > 0) {
+        display_ = ":" + std::to_string(n);
+    } else {
+        close(claim_);
+        claim_ = -1;
     }
 }
 
@@ -93,8 +99,13 @@ XServer::~XServer() { Kill(); }
 
 void XServer::Kill() {
     if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        // Terminated, it takes its lock file and socket away; killed, it would leave them.
+        kill(pid_, SIGTERM);
+        int waited = 0;
+        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+            if (++waited == 250) kill(pid_, SIGKILL);
+            usleep(20000);
+        }
         pid_ = -1;
     }
     if (claim_ >= 0) close(claim_);

@@ -24,8 +24,8 @@ QtHost::QtHost() {
     clock_gettime(CLOCK_MONOTONIC, &epoch_);
     // Wakes any event loop, the modal ones too, when the process is asked to end.
     if (int fd = host::EndRequestFd(); fd >= 0) {
-        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] {
+        endNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(endNotifier_.get(), &QSocketNotifier::activated, endNotifier_.get(), [this] {
             if (host::EndRequested()) EndModals();
         });
     }

@@ -10,6 +10,7 @@
 #include "platform/host/host.h"
 
 class QDialog;
+class QSocketNotifier;
 
 namespace qt {
 
@@ -56,6 +57,7 @@ private:
     void EndModals();
 
     std::vector<QDialog*> modals_;  // open boxes and dialogs, innermost last
+    std::unique_ptr<QSocketNotifier> endNotifier_;
     bool lost_ = false;
     std::map<host::WindowId, std::unique_ptr<HostWindow>> windows_;
     host::WindowId nextId_ = 1;
