@@ -138,4 +138,14 @@ public:
 Host& Current();
 void Install(Host* host);
 
+// SIGINT, SIGTERM and SIGHUP become a request to end the game, as closing it would but
+// without asking. Called first thing by a program; no library installs handlers of its own.
+void CatchEndSignals();
+// True from the first of those signals on. Modal boxes and dialogs give up at once, and
+// the window layer ends the game through its windows' own teardown.
+bool EndRequested();
+// Readable once a signal came, until EndRequested is next called: for a host's event
+// loop to wake on. -1 without CatchEndSignals.
+int EndRequestFd();
+
 }  // namespace host

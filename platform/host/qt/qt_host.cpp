@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <cmath>
 
 #include "platform/host/qt/qt_window.h"
+#include "platform/host/qt/qt_x11.h"
 #include "platform/host/sdl/sdl_audio.h"
 
 namespace qt {
@@ -22,6 +24,13 @@ QtHost::QtHost() {
     clock_gettime(CLOCK_MONOTONIC, &epoch_);
     presses_.Attach();
     QCoreApplication::instance()->installNativeEventFilter(&presses_);
+    // Wakes any event loop, the modal ones too, when the process is asked to end.
+    if (int fd = host::EndRequestFd(); fd >= 0) {
+        endNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(endNotifier_.get(), &QSocketNotifier::activated, endNotifier_.get(), [this] {
+            if (host::EndRequested()) EndModals();
+        });
+    }
 }
 
 QtHost::~QtHost() {
@@ -35,11 +44,13 @@ std::uint32_t QtHost::NowMs() {
 }
 
 HostWindow* QtHost::Window(host::WindowId id) {
+    if (lost_) return nullptr;
     auto it = windows_.find(id);
     return it == windows_.end() ? nullptr : it->second.get();
 }
 
 void QtHost::PollEvents(std::vector<host::Event>& out) {
+    if (lost_) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     // Nothing returns to an event loop here, so deferred deletions are sent by hand.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -49,13 +60,17 @@ void QtHost::PollEvents(std::vector<host::Event>& out) {
 
 host::ScreenInfo QtHost::Screen() {
     host::ScreenInfo s;
-    QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = lost_ ? nullptr : QGuiApplication::primaryScreen();
     if (!screen) return s;
     // Logical pixels, as a program that knows nothing of the desktop's scale sees them.
     QSize size = screen->size();
     s.width = size.width();
     s.height = size.height();
-    s.bitsPerPixel = screen->depth();
+    // Bits per pixel of the screen's pixel format, not its colour depth: 24-bit colour
+    // is stored in 32-bit pixels, as the X server's pixmap format says where there is one.
+    int bits = X11BitsPerPixel(screen->depth());
+    if (!bits) bits = screen->depth() == 24 ? 32 : screen->depth() == 15 ? 16 : screen->depth();
+    s.bitsPerPixel = bits;
     s.planes = 1;
     s.refreshHz = int(std::lround(screen->refreshRate()));
     return s;
@@ -63,11 +78,13 @@ host::ScreenInfo QtHost::Screen() {
 
 host::WindowId QtHost::CreateWindow(const std::string& title) {
     host::WindowId id = nextId_++;
+    if (lost_) return id;
     windows_[id] = std::make_unique<HostWindow>(*this, id, QString::fromStdString(title));
     return id;
 }
 
 void QtHost::DestroyWindow(host::WindowId id) {
+    if (lost_) return;
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
     it->second->hide();

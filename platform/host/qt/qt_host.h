@@ -10,6 +10,9 @@
 #include "platform/host/host.h"
 #include "platform/host/qt/qt_native_press.h"
 
+class QDialog;
+class QSocketNotifier;
+
 namespace qt {
 
 class HostWindow;
@@ -49,7 +52,17 @@ public:
     // Called by the windows: an event for the next PollEvents.
     void Queue(const host::Event& event) { pending_.push_back(event); }
 
+    // The display is gone: from here on no call reaches the window system (windows,
+    // boxes and dialogs do nothing; the screen reads as empty).
+    void DisplayLost() { lost_ = true; }
+
 private:
+    // Gives up the open boxes and dialogs once the process is asked to end.
+    void EndModals();
+
+    std::vector<QDialog*> modals_;  // open boxes and dialogs, innermost last
+    std::unique_ptr<QSocketNotifier> endNotifier_;
+    bool lost_ = false;
     std::map<host::WindowId, std::unique_ptr<HostWindow>> windows_;
     host::WindowId nextId_ = 1;
     std::vector<host::Event> pending_;

@@ -9,18 +9,46 @@
 #include <vector>
 
 #include "app/app.h"
+#include "platform/d3dx/d3dx.h"
 #include "platform/host/qt/qt_host.h"
+#include "platform/host/qt/qt_x11.h"
+#include "platform/win32/com/com.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/window.h"
 
 namespace {
 
 bool constructing = false;
 std::vector<std::string> held;  // Qt's messages while the application is being made
+qt::QtHost* installed = nullptr;
 
 [[noreturn]] void NoDisplay() {
     std::fputs("sorvane: no display could be opened\n", stderr);
     std::fflush(stderr);
     _exit(0);
+}
+
+// Qt reports a lost display with a warning and then ends the process itself.
+bool DisplayIsLost(QtMsgType type, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return false;
+    if (qt::X11ConnectionBroken()) return true;
+    // On Wayland the text is all there is to go by.
+    return message.contains(QLatin1String("Wayland connection broke"));
+}
+
+// Ends the game from wherever Qt noticed the loss: the windows go through their own
+// teardown as a confirmed close takes them, with nothing sent to the display any more.
+[[noreturn]] void DisplayLost() {
+    static bool ending = false;
+    if (ending) std::_Exit(0);
+    ending = true;
+    std::fputs("sorvane: the display connection was lost\n", stderr);
+    std::fflush(stderr);
+    if (installed) installed->DisplayLost();
+    win32::DestroyAllWindows();
+    CoUninitialize();
+    D3DXUninitialize();
+    std::exit(0);
 }
 
 // While the application is being made, Qt's complaints are held back: if it cannot
@@ -31,6 +59,7 @@ void Messages(QtMsgType type, const QMessageLogContext&, const QString& message)
         held.push_back(message.toStdString());
         return;
     }
+    if (installed && DisplayIsLost(type, message)) DisplayLost();
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     if (type == QtFatalMsg) std::abort();
 }
@@ -42,21 +71,27 @@ bool Set(const char* name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
+    host::CatchEndSignals();
     if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) NoDisplay();
     // The desktop's scale is followed (Qt's own high-DPI scaling, on by default): the game
     // sees logical pixels, and the host stretches its frames to the device's.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     qInstallMessageHandler(Messages);
+    // The program takes no command line: Qt sees only its name, so that its own options
+    // (-platform, -style, -reverse...) can't change it. Its environment variables still apply.
+    static char fallbackName[] = "sorvane";
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0] && *argv[0] ? argv[0] : fallbackName, nullptr};
     constructing = true;
-    QApplication application(argc, argv);
+    QApplication application(qtArgc, qtArgv);
     constructing = false;
     for (const std::string& m : held) std::fprintf(stderr, "%s\n", m.c_str());
     held.clear();
 
     // Never destroyed: the objects of static storage may still reach the host after main.
-    auto* h = new qt::QtHost;
-    host::Install(h);
+    installed = new qt::QtHost;
+    host::Install(installed);
     TakeStartupValues();
     return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), 1);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/host/qt/qt_host.h"
 #include "platform/host/qt/qt_window.h"
+#include "platform/host/qt/qt_x11.h"
 
 namespace qt {
 
@@ -113,8 +114,15 @@ private:
 
 }  // namespace
 
+void QtHost::EndModals() {
+    // done() leaves each exec() at once; the layer above sees the request and gives up.
+    for (auto it = modals_.rbegin(); it != modals_.rend(); ++it) (*it)->done(QDialog::Rejected);
+}
+
 host::BoxAnswer QtHost::MessageBox(host::WindowId owner, const std::string& text, const std::string& caption,
                                    host::BoxButtons buttons, host::BoxIcon icon) {
+    if (lost_ || host::EndRequested())
+        return buttons == host::BoxButtons::Ok ? host::BoxAnswer::Ok : host::BoxAnswer::No;
     QMessageBox box(Owner(*this, owner));
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
@@ -130,12 +138,16 @@ host::BoxAnswer QtHost::MessageBox(host::WindowId owner, const std::string& text
         box.setDefaultButton(QMessageBox::Ok);
     }
     box.setWindowModality(Qt::ApplicationModal);
+    if (caption.empty()) X11ClearTitle(&box);
+    modals_.push_back(&box);
     int result = box.exec();
+    modals_.pop_back();
     if (buttons == host::BoxButtons::Ok) return host::BoxAnswer::Ok;
     return result == QMessageBox::Yes ? host::BoxAnswer::Yes : host::BoxAnswer::No;
 }
 
 void QtHost::RunDialog(host::WindowId owner, host::DialogModel& model) {
+    if (lost_ || host::EndRequested()) return;
     QWidget* parent = Owner(*this, owner);
     ModelDialog dialog(model, parent);
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -144,7 +156,9 @@ void QtHost::RunDialog(host::WindowId owner, host::DialogModel& model) {
     QScreen* screen = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     if (screen) dialog.move(screen->availableGeometry().center() - QPoint(model.width / 2, model.height / 2));
     if (model.ended) return;  // ended before it was shown
+    modals_.push_back(&dialog);
     dialog.exec();
+    modals_.pop_back();
 }
 
 }  // namespace qt

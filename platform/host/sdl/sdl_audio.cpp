@@ -61,7 +61,9 @@ bool StartAudio(host::AudioSource* source) {
     }
     if (failed) return false;
     QuietAlsa();
-    // SDL_AUDIODRIVER is read by SDL itself when the subsystem starts.
+    // SDL_AUDIODRIVER is read by SDL itself when the subsystem starts. The program
+    // handles SIGINT and SIGTERM itself; SDL would otherwise take them for a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         ReportNoDevice(SDL_getenv("SDL_AUDIODRIVER"));
         failed = true;

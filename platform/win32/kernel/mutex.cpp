@@ -2,7 +2,9 @@
 // the open file, which is never closed: the kernel drops it when the process ends,
 // however it ends.
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <string>
@@ -52,6 +54,72 @@ std::string LockFileName(const char* name) {
     return file + ".lock";
 }
 
+std::string KindOf(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a device";
+}
+
+// Opens the lock file, never through a link and never truncating it. A stale entry of
+// another kind at its place (a link, dangling or not, an empty directory, a FIFO) that is
+// ours in our private folder is taken away first. -1 with *why set when it can't be had.
+int OpenLockFile(const std::string& dir, const std::string& path, std::string* why) {
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = open(path.c_str(), kFlags | O_CREAT, 0600);
+    struct stat st;
+    if (fd >= 0) {
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+        close(fd);
+    }
+    int error = errno;
+    if (lstat(path.c_str(), &st) != 0) {
+        *why = std::strerror(error);
+        return -1;
+    }
+    if (S_ISREG(st.st_mode)) {
+        *why = std::strerror(error);
+        return -1;
+    }
+    const std::string kind = KindOf(st.st_mode);
+    if (st.st_uid != geteuid()) {
+        *why = kind + " of another user is in its place";
+        return -1;
+    }
+    if (!PrivateDirectory(dir)) {
+        *why = kind + " is in its place, in a folder others can write to";
+        return -1;
+    }
+    if ((S_ISDIR(st.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str())) != 0) {
+        *why = kind + " is in its place: " + std::strerror(errno);
+        return -1;
+    }
+    fd = open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+    // Another start may have made it in the meantime; its file is as good as ours.
+    if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), kFlags, 0600);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return -1;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        *why = "it is not a regular file";
+        return -1;
+    }
+    return fd;
+}
+
+// A lock that can't be had must not let every start run: it is reported, once, and the
+// name counts as taken, as by another instance.
+HANDLE Unavailable(const std::string& what, const std::string& why) {
+    std::fprintf(stderr, "sorvane: cannot take the single-instance lock %s: %s; not starting\n", what.c_str(),
+                 why.c_str());
+    std::fflush(stderr);
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return NewHandle(-1, false);
+}
+
 }  // namespace
 
 HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL initialOwner, LPCSTR name) {
@@ -61,26 +129,22 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL initialOwner, LPCSTR name) {
         return NewHandle(-1, initialOwner != FALSE);
     }
     std::string dir = LockDirectory();
-    if (dir.empty()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
+    if (dir.empty())
+        return Unavailable(LockFileName(name), "neither $XDG_RUNTIME_DIR nor /tmp/sorvane-" +
+                                                   std::to_string(geteuid()) + " is a private folder of ours");
     std::string path = dir + "/" + LockFileName(name);
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
+    std::string why;
+    int fd = OpenLockFile(dir, path, &why);
+    if (fd < 0) return Unavailable(path, why);
     // Locks of one open file exclude every other open file, in this process too, so a
     // second creation here finds the mutex existing just as another process would.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        DWORD error = errno == EWOULDBLOCK ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED;
-        if (error == ERROR_ACCESS_DENIED) {
+        if (errno != EWOULDBLOCK) {
+            why = std::strerror(errno);
             close(fd);
-            SetLastError(error);
-            return nullptr;
+            return Unavailable(path, why);
         }
-        SetLastError(error);
+        SetLastError(ERROR_ALREADY_EXISTS);
         return NewHandle(fd, false);
     }
     SetLastError(ERROR_SUCCESS);

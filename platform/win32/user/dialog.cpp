@@ -142,7 +142,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
         if (source->items[i].style & WS_TABSTOP) focus = d->items[i].get();
     procedure(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param);
 
-    if (!d->ended) {
+    if (!d->ended && !host::EndRequested()) {
         model.onCommand = [d](int id) {
             HWND control = nullptr;
             for (auto& item : d->items)
@@ -156,6 +156,9 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
         host::Current().RunDialog(win32::HostWindowOf(owner), model);
         model.onCommand = nullptr;
     }
+    // Asked to end, the dialog is cancelled as its Escape key would.
+    if (!d->ended && host::EndRequested())
+        d->procedure(d, WM_COMMAND, WPARAM(IDCANCEL), reinterpret_cast<LPARAM>(GetDlgItem(d, IDCANCEL)));
     running.pop_back();
     // A host that gave the dialog back without its end (a headless script that pressed
     // nothing) leaves the call failed.

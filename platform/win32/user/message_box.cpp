@@ -14,12 +14,16 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    // Asked to end, the box is not shown, or is given up, as if dismissed with Escape.
+    const int dismissed = buttons == MB_YESNO ? IDNO : IDOK;
+    if (host::EndRequested()) return dismissed;
     host::BoxAnswer answer = host::Current().MessageBox(
         win32::HostWindowOf(owner), win32::Cp932ToUtf8(text), win32::Cp932ToUtf8(caption),
         buttons == MB_YESNO ? host::BoxButtons::YesNo : host::BoxButtons::Ok,
         icon == MB_ICONQUESTION ? host::BoxIcon::Question
         : icon == MB_ICONERROR  ? host::BoxIcon::Error
                                 : host::BoxIcon::None);
+    if (host::EndRequested()) return dismissed;
     switch (answer) {
         case host::BoxAnswer::Yes: return IDYES;
         case host::BoxAnswer::No: return IDNO;

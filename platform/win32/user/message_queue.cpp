@@ -69,6 +69,13 @@ bool QuitPending(int* exitCode) {
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
     win32::TakeHostEvents();
+    // Asked to end: the windows go as a confirmed close takes them, and their procedures
+    // post the quit message the loop ends on.
+    static bool ending = false;
+    if (!ending && host::EndRequested()) {
+        ending = true;
+        win32::DestroyAllWindows();
+    }
     auto& q = win32::queue;
     for (auto it = q.begin(); it != q.end(); ++it) {
         // A quit message belongs to the thread: no range filter holds it back.

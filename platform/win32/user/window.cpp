@@ -59,6 +59,15 @@ host::WindowId HostWindowOf(HWND window) {
     return w ? w->hostId : host::kNoWindow;
 }
 
+void DestroyAllWindows() {
+    // A window procedure may destroy others; take the newest still there each time.
+    while (!windows.empty()) {
+        std::size_t before = windows.size();
+        DestroyWindow(windows.back().get());
+        if (windows.size() == before) break;  // one in the middle of its own destruction
+    }
+}
+
 void ResetWindows() {
     windows.clear();
     classes.clear();

@@ -12,6 +12,10 @@ host::WindowId HostWindowOf(HWND window);
 // True while a WM_QUIT waits in the queue; its exit code in *exitCode when given.
 bool QuitPending(int* exitCode = nullptr);
 
+// Destroys every window, the newest first, each through its own WM_DESTROY: how the
+// layer ends the game when the process is asked to end.
+void DestroyAllWindows();
+
 // Forgets every window, window class and queued message without sending anything: a
 // fresh start for a new host (tests, the simulator).
 void ResetWindows();

@@ -281,4 +281,32 @@ TEST_F(QtHostTest, DialogFromAModelRunsUntilTheProgramEndsIt) {
     EXPECT_EQ(commands, (std::vector<int>{2, 1}));
 }
 
+TEST_F(QtHostTest, AfterTheDisplayIsLostNothingReachesTheWindowSystem) {
+    host::WindowId id = h.CreateWindow("Sorvane");
+    h.SetClientSize(id, 300, 300);
+    h.Show(id, true);
+    qt::HostWindow* w = h.Window(id);
+    ASSERT_TRUE(w && w->isVisible());
+    h.DisplayLost();
+    // The widget is left exactly as it was: no unmapping, resizing or destruction.
+    const QSize before = w->size();
+    host::WindowId later = h.CreateWindow("Other");
+    h.SetClientSize(id, 100, 100);
+    h.Show(id, false);
+    h.SetMenu(id, &menu);
+    h.DestroyWindow(id);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->size(), before);
+    EXPECT_EQ(w->MenuBar(), nullptr);
+    EXPECT_EQ(h.Window(later), nullptr);
+    EXPECT_TRUE(Poll().empty());
+    EXPECT_EQ(h.Screen().width, 0);
+    // Boxes and dialogs return at once, as dismissed.
+    EXPECT_EQ(h.MessageBox(id, "text", "", host::BoxButtons::YesNo, host::BoxIcon::Question), host::BoxAnswer::No);
+    host::DialogModel model;
+    model.width = model.height = 100;
+    h.RunDialog(id, model);
+    EXPECT_FALSE(model.ended);
+}
+
 }  // namespace

@@ -45,9 +45,13 @@ TEST_F(Mutex, SecondProcessFindsItUntilTheFirstEnds) {
 TEST_F(Mutex, NeverFollowsASymlink) {
     std::string target = dir + "/elsewhere";
     ASSERT_EQ(symlink(target.c_str(), (dir + "/sorvane-mutex-Trap.lock").c_str()), 0);
-    EXPECT_EQ(CreateMutexA(nullptr, TRUE, "Trap"), nullptr);
+    // The link is replaced by a lock file of our own.
+    EXPECT_NE(CreateMutexA(nullptr, TRUE, "Trap"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     struct stat st;
     EXPECT_NE(lstat(target.c_str(), &st), 0);  // nothing was created through the link
+    ASSERT_EQ(lstat((dir + "/sorvane-mutex-Trap.lock").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST_F(Mutex, FallsBackToAPrivateDirectory) {

@@ -1,0 +1,31 @@
+// A virtual X server (Xvfb) of the tests' own, on the first free display of a range.
+#pragma once
+
+#include <string>
+
+namespace proc {
+
+class XServer {
+public:
+    // depth: of the screen, 1024 by 768. Displays are tried from SORVANE_TEST_DISPLAYS
+    // ("FIRST-LAST"), 90-119 when it is not set, for up to a minute while all are taken.
+    explicit XServer(int depth = 24);
+    ~XServer();  // ends the server if it still runs
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool Running() const { return pid_ > 0; }
+    // ":N"; empty when no server could be started.
+    const std::string& Display() const { return display_; }
+    // Ends the server; its clients lose their connection at once.
+    void Kill();
+
+private:
+    void TryDisplay(int n, int depth);
+
+    int pid_ = -1;
+    int claim_ = -1;  // the lock that keeps other tests off the display
+    std::string display_;
+};
+
+}  // namespace proc
