@@ -1,8 +1,13 @@
 // The request to end: SIGINT, SIGTERM and SIGHUP caught through a self-pipe, noticed by
-// whoever polls (the message loop, the modal loops).
+// whoever polls (the message loop, the modal loops). A request nobody notices within
+// 450 ms (the start-up dialog measures the processor clock in a busy loop of two seconds,
+// where nothing polls) ends the process with 0 from a watchdog thread.
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/host/host.h"
@@ -11,7 +16,9 @@ namespace host {
 namespace {
 
 int pipeEnds[2] = {-1, -1};
+int watchdogEnds[2] = {-1, -1};
 bool requested = false;
+std::atomic<bool> noticed{false};
 
 // Only async-signal-safe calls: one byte into a non-blocking pipe; a full pipe already
 // says enough.
@@ -19,7 +26,18 @@ void Caught(int) {
     int saved = errno;
     char byte = 1;
     [[maybe_unused]] ssize_t n = write(pipeEnds[1], &byte, 1);
+    n = write(watchdogEnds[1], &byte, 1);
     errno = saved;
+}
+
+// Waits for the first request; once it has waited 450 ms more without the request being
+// noticed, nothing will notice it soon enough, and the process ends as the request asks.
+void Watch() {
+    char byte;
+    while (read(watchdogEnds[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    if (!noticed.load()) _exit(0);
 }
 
 }  // namespace
@@ -30,6 +48,8 @@ void CatchEndSignals() {
         pipeEnds[0] = pipeEnds[1] = -1;
         return;
     }
+    if (pipe2(watchdogEnds, O_CLOEXEC) == 0 && fcntl(watchdogEnds[1], F_SETFL, O_NONBLOCK) == 0)
+        std::thread(Watch).detach();
     struct sigaction action {};
     action.sa_handler = Caught;
     sigemptyset(&action.sa_mask);
@@ -41,6 +61,7 @@ bool EndRequested() {
     // Drained every time: a pipe left readable would keep waking the host's event loop.
     char bytes[64];
     while (pipeEnds[0] >= 0 && read(pipeEnds[0], bytes, sizeof bytes) > 0) requested = true;
+    if (requested) noticed.store(true);
     return requested;
 }
 

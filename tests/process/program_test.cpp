@@ -86,6 +86,16 @@ INSTANTIATE_TEST_SUITE_P(EveryPhase, ProgramSignalTest,
                                          SignalCase{Phase::Box, SIGHUP}),
                          SignalName);
 
+// Before the dialog shows, it measures the processor clock in a busy loop of two seconds
+// that polls nothing: the request still ends the program with 0, long before the loop would.
+TEST_F(ProgramTest, ASignalWhileTheClockIsMeasuredEndsItBeforeTheDialog) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    usleep(300 * 1000);
+    game->Signal(SIGTERM);
+    EXPECT_EQ(game->Wait(1500), 0) << game->Errors();
+    std::printf("measuring the clock: ended %.1f ms after the signal\n", game->MsFromSignalToEnd());
+}
+
 class ProgramLostDisplayTest : public ProgramTest, public testing::WithParamInterface<Phase> {};
 
 TEST_P(ProgramLostDisplayTest, EndsItWithOneLineAndZero) {
