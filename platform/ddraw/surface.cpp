@@ -6,6 +6,7 @@
 
 #include "platform/ddraw/objects.h"
 #include "platform/win32/bitmap_pixels.h"
+#include "platform/win32/text.h"
 
 namespace ddraw {
 namespace {
@@ -85,6 +86,7 @@ HRESULT Surface::GetDC(HDC* dc) {
 
 HRESULT Surface::ReleaseDC(HDC dc) {
     if (!dc_ || dc != dc_.get()) return DDERR_INVALIDPARAMS;
+    win32::FlushText(dc);
     dc_.reset();
     Changed();
     return DD_OK;

@@ -6,6 +6,7 @@
 #include "platform/win32/bitmap_pixels.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_objects.h"
+#include "platform/win32/text.h"
 
 namespace win32 {
 namespace {
@@ -84,6 +85,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     DibSection* dib = win32::SectionOf(object);
     if (!memory || !dib) return nullptr;
     if (dib->selectedInto && dib->selectedInto != dc) return nullptr;  // one context at a time
+    win32::FlushText(dc);
     HGDIOBJ previous = memory->selectedBitmap;
     if (DibSection* old = win32::SectionOf(previous)) old->selectedInto = nullptr;
     if (dib != win32::StockMonochrome()) dib->selectedInto = dc;
@@ -95,6 +97,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 BOOL DeleteDC(HDC dc) {
     win32::MemoryDC* memory = win32::MemoryOf(dc);
     if (!memory) return FALSE;
+    win32::FlushText(dc);
     if (DibSection* s = win32::SectionOf(memory->selectedBitmap)) {
         if (s != win32::StockMonochrome()) s->selectedInto = nullptr;
     }
@@ -105,6 +108,8 @@ BOOL DeleteDC(HDC dc) {
 
 BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) {
     if (!destination || !source || rop != SRCCOPY) return FALSE;
+    win32::FlushText(destination);
+    win32::FlushText(source);
     const win32::PixelView& d = destination->target;
     win32::DibView s = win32::PaletteOf(source);
     win32::DibView dv = win32::PaletteOf(destination);

@@ -97,13 +97,6 @@ inline std::uint32_t Mix8(std::uint32_t dst, std::uint32_t src, std::uint32_t a)
     return (dst * (255 - a) + src * a + 127) / 255;
 }
 
-// Red and blue in one multiply, green in another; a runs 0 to 256.
-inline std::uint32_t Blend32(std::uint32_t dst, std::uint32_t src, std::uint32_t a) {
-    const std::uint32_t rb = ((src & 0xFF00FFu) * a + (dst & 0xFF00FFu) * (256 - a)) >> 8;
-    const std::uint32_t g = ((src & 0x00FF00u) * a + (dst & 0x00FF00u) * (256 - a)) >> 8;
-    return (dst & 0xFF000000u) | (rb & 0xFF00FFu) | (g & 0x00FF00u);
-}
-
 struct Clip {
     int x0, y0, x1, y1;  // in bitmap coordinates
 };
@@ -133,9 +126,8 @@ void Paint(const win32::PixelView& target, int penX, int baseline, const Bitmap&
         const std::uint8_t* cov = bitmap.coverage.data() + std::size_t(run.y) * bitmap.width;
         std::uint8_t* line = target.pixels + std::ptrdiff_t(y + run.y) * target.pitch;
         if (wide) {
-            // a = coverage scaled to 0..256, so full coverage writes the colour exactly.
             auto* dst = reinterpret_cast<std::uint32_t*>(line) + x;
-            for (int col = from; col < to; ++col) dst[col] = Blend32(dst[col], rgb, cov[col] + (cov[col] >> 7));
+            for (int col = from; col < to; ++col) dst[col] = Blend32(dst[col], rgb, Weight(cov[col]));
         } else {
             auto* dst = reinterpret_cast<std::uint16_t*>(line) + x;
             for (int col = from; col < to; ++col) {
