@@ -28,7 +28,11 @@ public:
     HRESULT Unlock(RECT* rect) override;
     HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override;
 
-    const win32::PixelView& View() const { return view_; }
+    // The pixels, which the caller may write: after it they are no longer known to be zero.
+    const win32::PixelView& View() const {
+        allZero_ = false;
+        return view_;
+    }
     bool HasSourceKey() const { return hasKey_; }
     DDCOLORKEY SourceKey() const { return key_; }
 
@@ -42,7 +46,20 @@ private:
         modulated_[0] = modulated_[1] = raster::ModulatedTexels{};
     }
 
-    std::vector<std::uint8_t> storage_;
+    // Zeroed pixels. A large surface's are mapped fresh from the kernel and stay its zero
+    // pages until written, so a texture's padding past its picture costs neither time nor
+    // memory.
+    struct Storage {
+        std::uint8_t* bytes = nullptr;
+        std::size_t size = 0;
+        bool mapped = false;
+        explicit Storage(std::size_t size);
+        ~Storage();
+        Storage(const Storage&) = delete;
+        Storage& operator=(const Storage&) = delete;
+    };
+    Storage storage_;
+    mutable bool allZero_ = true;  // no pixel has been anything but zero
     win32::PixelView view_;
     bool hasKey_ = false;
     DDCOLORKEY key_{};

@@ -18,15 +18,19 @@ std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16) | (std::uint32_t(b[at + 3]) << 24);
 }
 
-bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& out) {
+// The whole file, when it begins as a BMP file does: the game asks for archives here
+// first, and those are not read past their first bytes.
+bool ReadWholeBitmap(const std::string& path, std::vector<std::uint8_t>& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
+    char magic[2] = {};
+    if (!in.read(magic, 2) || magic[0] != 'B' || magic[1] != 'M') return false;
     in.seekg(0, std::ios::end);
     std::streamoff size = in.tellg();
     if (size < 0 || std::size_t(size) > kLargestFile) return false;
     in.seekg(0);
     out.resize(std::size_t(size));
-    return size == 0 || bool(in.read(reinterpret_cast<char*>(out.data()), size));
+    return bool(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
 HBITMAP BitmapFromFile(const std::vector<std::uint8_t>& file) {
@@ -63,6 +67,6 @@ HBITMAP BitmapFromFile(const std::vector<std::uint8_t>& file) {
 HANDLE LoadImageA(HINSTANCE, LPCSTR name, UINT type, int width, int height, UINT flags) {
     if (!name || type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || width != 0 || height != 0) return nullptr;
     std::vector<std::uint8_t> file;
-    if (!ReadWhole(win32::HostPath(name), file)) return nullptr;
+    if (!ReadWholeBitmap(win32::HostPath(name), file)) return nullptr;
     return BitmapFromFile(file);
 }
