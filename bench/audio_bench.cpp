@@ -80,6 +80,29 @@ void ChangeOfMusic(benchmark::State& state) {
 }
 BENCHMARK(ChangeOfMusic)->Unit(benchmark::kMillisecond);
 
+// The audio thread's first 1024-frame block after a change of music, where the piece's
+// instruments are selected and their samples loaded: it must stay well inside the 23 ms
+// that the block lasts.
+void FirstBlockAfterChange(benchmark::State& state) {
+    Scene scene;
+    CMidiPlayer player;
+    const char16_t* paths[] = {u"data\\00.mid", u"data\\01.mid"};
+    player.Load(paths[1]);
+    player.Play();
+    int n = 0;
+    std::vector<float> audio(2 * 1024);
+    for (auto _ : state) {
+        state.PauseTiming();
+        player.Stop();
+        player.Load(paths[n++ & 1]);
+        player.Play();
+        state.ResumeTiming();
+        scene.host.RenderAudio(audio.data(), 1024, 44100);
+    }
+    player.Stop();
+}
+BENCHMARK(FirstBlockAfterChange)->Unit(benchmark::kMillisecond);
+
 // The audio thread's cost while a piece plays: the mixer pulled in 1024-frame callbacks as
 // SDL does. The figure is CPU time per second of audio rendered.
 void MusicRender(benchmark::State& state) {

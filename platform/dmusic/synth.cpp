@@ -117,6 +117,9 @@ std::unique_ptr<Synth> Synth::Load() {
     fluid_settings_setstr(s->settings_, "player.timing-source", "sample");
     // A reset between repeats would cut the loop's seam.
     fluid_settings_setint(s->settings_, "player.reset-synth", 0);
+    // Only the samples of the instruments a piece selects are held (loaded at its program
+    // changes, from the page cache): a piece uses a handful of the soundfont's 5.6 MB.
+    fluid_settings_setint(s->settings_, "synth.dynamic-sample-loading", 1);
     s->synth_ = new_fluid_synth(s->settings_);
     if (!s->synth_ || fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) return nullptr;
     return s;
