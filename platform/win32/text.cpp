@@ -108,7 +108,7 @@ constexpr int kFarthestRun = 1024;
 constexpr int kLongestBatchedText = 256;
 // Stacks kept: every line of a frame, several times over, in a bounded amount of memory.
 constexpr std::size_t kStacksKept = 64;
-constexpr std::size_t kStackBytesKept = std::size_t(2) << 20;
+constexpr std::size_t kStackBytesKept = std::size_t(1) << 20;
 
 // The stacks of the batches drawn lately, by what they draw relative to their first run.
 class StackCache {
