@@ -148,7 +148,17 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
             // The game's 24-bit pictures into its textures.
             const std::uint8_t* p = from + sx0 * 3;
             std::uint8_t* q = to + x0 * 2;
-            for (long long i = 0; i < w; ++i, p += 3, q += 2) {
+            // Four bytes read at a time, the fourth ignored; the row's last pixel alone, so
+            // that no read passes its end.
+            long long i = 0;
+            for (; i + 1 < w; ++i, p += 3, q += 2) {
+                std::uint32_t bgr;
+                std::memcpy(&bgr, p, 4);
+                const std::uint16_t v =
+                    std::uint16_t(((bgr >> 8) & 0xF800) | ((bgr >> 5) & 0x07E0) | ((bgr >> 3) & 0x001F));
+                std::memcpy(q, &v, 2);
+            }
+            for (; i < w; ++i, p += 3, q += 2) {
                 const std::uint16_t v = std::uint16_t(((p[2] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[0] >> 3));
                 std::memcpy(q, &v, 2);
             }
