@@ -182,7 +182,7 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
             for (int x = x0; x <= x1; x += kChunk) plain(st, WhiteTexels(), nullptr, row + x, std::min(kChunk, x1 - x + 1));
             continue;
         }
-        const int W = tex->width, H = tex->height;
+        const int W = tex->width, H = tex->HeldRows();  // texel rows are read within the held ones
         if (!perspective) {
             double u0 = pu.At(x0, y) + kTexelBias, v0 = pv.At(x0, y) + kTexelBias;
             double u1 = u0 + pu.dx * (x1 - x0), v1 = v0 + pv.dx * (x1 - x0);
@@ -292,7 +292,7 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
         }
         return true;
     }
-    const int W = tex->width, H = tex->height;
+    const int W = tex->width, H = tex->height, R = tex->HeldRows();
     const std::uint32_t* texelBase = tex->texels;
     // A texture drawn again and again with the same flat colour (the glow copies) is put
     // through the colour stage once; the alpha that follows from it is constant. The top
@@ -307,7 +307,7 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
             m.diffuse = sh.diffuse, m.op = op, m.uses = 1, m.built = false;
         }
         if (m.uses >= 2) {
-            std::size_t count = std::size_t(W) * H;
+            std::size_t count = std::size_t(W) * R;
             if (!m.built) {
                 m.texels.assign(tex->texels, tex->texels + count);
                 Stages colour = st;
@@ -358,7 +358,7 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
     std::uint32_t keeps[kChunk];
     for (int y = y0; y <= y1; ++y) {
         std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
-        int ty = ClampIndex(double(v[0].v) * H + (y - double(v[0].y)) * dVdy + kTexelBias, H);
+        int ty = ClampIndex(double(v[0].v) * H + (y - double(v[0].y)) * dVdy + kTexelBias, R);
         const std::uint32_t* trow = texelBase + std::size_t(ty) * W;
         const std::uint32_t* krow = tex->keep ? tex->keep + std::size_t(ty) * W : nullptr;
         if (!segments.empty()) {

@@ -41,6 +41,10 @@ struct Texture {
     const std::int32_t* runs = nullptr;
     ModulatedTexels* modulated = nullptr;  // may be null
     int width = 0, height = 0;
+    // The rows held in texels, keep and runs, from the top: the rows below them are all
+    // the same as the last one held, so they are read there. 0 means all height rows.
+    int rows = 0;
+    int HeldRows() const { return rows > 0 && rows < height ? rows : height; }
 };
 
 enum class Factor { Zero, One, SrcAlpha, InvSrcAlpha };

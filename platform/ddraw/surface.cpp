@@ -183,9 +183,10 @@ const raster::Texture& Surface::Texels(bool keyed) {
     int k = keyed ? 1 : 0;
     raster::Texture& t = texture_[k];
     if (texelsValid_[k]) return t;
-    const int w = view_.width, h = view_.height;
+    const int w = view_.width, h = HeldRows();
     std::vector<std::uint32_t>& out = texels_[k];
     out.resize(std::size_t(w) * h);
+    out.shrink_to_fit();
     bool alpha = win32::HasAlpha(view_.format);
     if (keyed && alpha) keep_.resize(out.size());
     const bool r5g6b5 = view_.format == win32::PixelFormat::R5G6B5;
@@ -229,9 +230,23 @@ const raster::Texture& Surface::Texels(bool keyed) {
     t.alphaMarksKey = keyed && !alpha;
     t.opaque = !alpha;
     t.width = w;
-    t.height = h;
+    t.height = view_.height;
+    t.rows = h;
     texelsValid_[k] = true;
     return t;
+}
+
+int Surface::HeldRows() const {
+    // From the bottom up: the rows past the picture are the kernel's untouched zero pages,
+    // and reading them costs no memory.
+    const std::size_t rowBytes = std::size_t(view_.width) * (win32::BitsPerPixel(view_.format) / 8);
+    int last = view_.height - 1;
+    for (; last > 0; --last) {
+        const std::uint8_t* row = view_.pixels + std::ptrdiff_t(last) * view_.pitch;
+        if (std::any_of(row, row + rowBytes, [](std::uint8_t b) { return b != 0; })) break;
+    }
+    // The first all-zero row stands for every one after it.
+    return std::min(view_.height, last + 2);
 }
 
 Surface* SurfaceOf(IDirectDrawSurface7* surface) { return dynamic_cast<Surface*>(surface); }

@@ -355,3 +355,36 @@ TEST_F(DeviceTest, RepeatedDrawsGiveTheSamePixelsAndSeeTextureChanges) {
     Quad(3.25f, 4, 35.25f, 36, 0x7F7F7F7F, 1, 1);
     EXPECT_EQ(Pixel(4, 4), 0x7F7F7Fu);
 }
+
+TEST_F(DeviceTest, APictureInTheTopRowsSamplesAsTheWholeTextureDoes) {
+    // Rows 0 to 4 hold a picture, the rest stay zero, as in a texture with its picture at the
+    // top; v runs past 1, so the lower rows and the clamp are read too. Raw zero is black.
+    auto raw = [](int x, int y) { return y < 5 ? std::uint32_t(0x0841 * (y + 1) + x) : 0u; };
+    auto expect = [&](int x, int row) { return win32::DecodeRaw(win32::PixelFormat::R5G6B5, raw(x, std::min(row, 15))) & 0xFFFFFF; };
+    MakeTexture(16, 16, win32::PixelFormat::R5G6B5, raw);
+    // Straight: target row y reads texel row y.
+    Quad(0, 0, 16, 32, 0xFFFFFFFF, 1, 2);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(Pixel(x, y), expect(x, y)) << x << "," << y;
+    // In perspective (top edge w = 1, bottom edge w = 4, v from 0 to 2), against the same
+    // texture with one more texel in its last row, which keeps every row: column 7 agrees.
+    auto perspective = [&] {
+        TL q[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                   {0, 100, 0, 0.25f, 0xFFFFFFFF, 0, 0, 2},
+                   {16, 0, 0, 1, 0xFFFFFFFF, 0, 1, 0},
+                   {16, 100, 0, 0.25f, 0xFFFFFFFF, 0, 1, 2}};
+        FillTarget(0x123456);
+        device->SetTexture(0, texture);
+        device->BeginScene();
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTL, q, 4, 0);
+        device->EndScene();
+        std::vector<std::uint32_t> column;
+        for (int y = 0; y < 100; ++y) column.push_back(Pixel(7, y));
+        return column;
+    };
+    const std::vector<std::uint32_t> top = perspective();
+    texture->Release();
+    MakeTexture(16, 16, win32::PixelFormat::R5G6B5, [&](int x, int y) { return x == 0 && y == 15 ? 1u : raw(x, y); });
+    EXPECT_EQ(perspective(), top);
+    EXPECT_NE(top.front(), top.back());
+}
