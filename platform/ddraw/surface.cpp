@@ -183,7 +183,7 @@ const raster::Texture& Surface::Texels(bool keyed) {
     int k = keyed ? 1 : 0;
     raster::Texture& t = texture_[k];
     if (texelsValid_[k]) return t;
-    const int w = view_.width, h = HeldRows();
+    const int h = HeldRows(), w = HeldColumns(h);
     std::vector<std::uint32_t>& out = texels_[k];
     out.resize(std::size_t(w) * h);
     out.shrink_to_fit();
@@ -229,8 +229,9 @@ const raster::Texture& Surface::Texels(bool keyed) {
     t.modulated = &modulated_[k];
     t.alphaMarksKey = keyed && !alpha;
     t.opaque = !alpha;
-    t.width = w;
+    t.width = view_.width;
     t.height = view_.height;
+    t.columns = w;
     t.rows = h;
     texelsValid_[k] = true;
     return t;
@@ -247,6 +248,21 @@ int Surface::HeldRows() const {
     }
     // The first all-zero row stands for every one after it.
     return std::min(view_.height, last + 2);
+}
+
+int Surface::HeldColumns(int rows) const {
+    const int bytes = win32::BitsPerPixel(view_.format) / 8;
+    int last = 0;  // the right-most column with a byte other than zero, in the held rows
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* row = view_.pixels + std::ptrdiff_t(y) * view_.pitch;
+        for (int x = view_.width - 1; x > last; --x)
+            if (std::any_of(row + x * bytes, row + (x + 1) * bytes, [](std::uint8_t b) { return b != 0; })) {
+                last = x;
+                break;
+            }
+    }
+    // The first all-zero column stands for every one after it.
+    return std::min(view_.width, last + 2);
 }
 
 Surface* SurfaceOf(IDirectDrawSurface7* surface) { return dynamic_cast<Surface*>(surface); }

@@ -37,13 +37,15 @@ public:
     DDCOLORKEY SourceKey() const { return key_; }
 
     // The texels as the device samples them, with keyed texels marked when keyed is set.
-    // Rebuilt after any change to the pixels or the key. Rows past the last that holds a
-    // pixel other than zero, but one, are not held (they all read as that one).
+    // Rebuilt after any change to the pixels or the key. Rows and columns past the last that
+    // hold a pixel other than zero, but one, are not held (they all read as that one).
     const raster::Texture& Texels(bool keyed);
 
 private:
-    // The rows down to the last holding a pixel other than zero, and one more if there is one.
+    // The rows down to the last holding a pixel other than zero, and one more if there is one;
+    // the columns likewise, within those rows.
     int HeldRows() const;
+    int HeldColumns(int rows) const;
     void Changed() {
         texelsValid_[0] = texelsValid_[1] = false;
         modulated_[0] = modulated_[1] = raster::ModulatedTexels{};
