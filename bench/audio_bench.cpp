@@ -1,5 +1,6 @@
 // Benchmarks: a change of music as the game makes it inside one frame (Stop, Load, Play)
-// with the soundfont already loaded, and loading the soundfont into a new synthesizer.
+// with the soundfont already loaded, the first change after start-up, and loading the
+// soundfont into a new synthesizer.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -79,6 +80,29 @@ void ChangeOfMusic(benchmark::State& state) {
 }
 BENCHMARK(ChangeOfMusic)->Unit(benchmark::kMillisecond);
 
+// The audio thread's first 1024-frame block after a change of music, where the piece's
+// instruments are selected and their samples loaded: it must stay well inside the 23 ms
+// that the block lasts.
+void FirstBlockAfterChange(benchmark::State& state) {
+    Scene scene;
+    CMidiPlayer player;
+    const char16_t* paths[] = {u"data\\00.mid", u"data\\01.mid"};
+    player.Load(paths[1]);
+    player.Play();
+    int n = 0;
+    std::vector<float> audio(2 * 1024);
+    for (auto _ : state) {
+        state.PauseTiming();
+        player.Stop();
+        player.Load(paths[n++ & 1]);
+        player.Play();
+        state.ResumeTiming();
+        scene.host.RenderAudio(audio.data(), 1024, 44100);
+    }
+    player.Stop();
+}
+BENCHMARK(FirstBlockAfterChange)->Unit(benchmark::kMillisecond);
+
 // The audio thread's cost while a piece plays: the mixer pulled in 1024-frame callbacks as
 // SDL does. The figure is CPU time per second of audio rendered.
 void MusicRender(benchmark::State& state) {
@@ -105,6 +129,32 @@ void MusicRender(benchmark::State& state) {
     player.Stop();
 }
 BENCHMARK(MusicRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The game's first change of music, from a fresh start of COM (which starts loading the
+// synthesizer ahead) after the start-up dialog has been up for range(0) ms. At 0 the change
+// waits for the whole load: the worst case, a dialog dismissed at once.
+void FirstChangeOfMusic(benchmark::State& state) {
+    Scene scene;
+    float audio[2 * 735];
+    for (auto _ : state) {
+        state.PauseTiming();
+        CoUninitialize();
+        dmusic::Synth::DropIdle();
+        CoInitialize(nullptr);
+        usleep(useconds_t(state.range(0) * 1000));
+        state.ResumeTiming();
+        CMidiPlayer player;
+        player.Stop();
+        if (player.Load(u"data\\00.mid") != S_OK) state.SkipWithError("load failed");
+        player.Play();
+        state.PauseTiming();
+        scene.host.RenderAudio(audio, 735, 44100);
+        player.Stop();
+        state.ResumeTiming();
+    }
+    state.SetLabel(state.range(0) ? "dialog up 500 ms" : "dialog dismissed at once");
+}
+BENCHMARK(FirstChangeOfMusic)->Arg(500)->Arg(0)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 void LoadSoundFont(benchmark::State& state) {
     if (dmusic::SoundFontPath().empty()) state.SkipWithError("no soundfont");

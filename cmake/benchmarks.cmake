@@ -18,3 +18,7 @@ target_compile_definitions(scene_bench PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINAR
 add_executable(screen_bench bench/screen_bench.cpp)
 target_link_libraries(screen_bench PRIVATE sorvane_host_headless sorvane_tpx_writer sorvane_kit
   benchmark::benchmark)
+
+add_executable(load_bench bench/load_bench.cpp)
+target_link_libraries(load_bench PRIVATE sorvane_host_headless benchmark::benchmark)
+target_compile_definitions(load_bench PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -169,7 +169,7 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
         if (from <= to && std::fabs(u0) < double(1 << 24) && std::fabs(u1) < double(1 << 24)) {
             columnsFrom = from;
             columns.resize(std::size_t(to - from + 1));
-            for (int x = from; x <= to; ++x) columns[std::size_t(x - from)] = ClampIndex(pu.At(x, 0) + kTexelBias, tex->width);
+            for (int x = from; x <= to; ++x) columns[std::size_t(x - from)] = ClampIndex(pu.At(x, 0) + kTexelBias, tex->HeldColumns());
         }
     }
     std::uint32_t texels[kChunk];
@@ -182,7 +182,8 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
             for (int x = x0; x <= x1; x += kChunk) plain(st, WhiteTexels(), nullptr, row + x, std::min(kChunk, x1 - x + 1));
             continue;
         }
-        const int W = tex->width, H = tex->height;
+        // Texels are read within the held ones; W is also the rows' stride.
+        const int W = tex->HeldColumns(), H = tex->HeldRows();
         if (!perspective) {
             double u0 = pu.At(x0, y) + kTexelBias, v0 = pv.At(x0, y) + kTexelBias;
             double u1 = u0 + pu.dx * (x1 - x0), v1 = v0 + pv.dx * (x1 - x0);
@@ -292,7 +293,7 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
         }
         return true;
     }
-    const int W = tex->width, H = tex->height;
+    const int W = tex->width, H = tex->height, C = tex->HeldColumns(), R = tex->HeldRows();
     const std::uint32_t* texelBase = tex->texels;
     // A texture drawn again and again with the same flat colour (the glow copies) is put
     // through the colour stage once; the alpha that follows from it is constant. The top
@@ -307,7 +308,7 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
             m.diffuse = sh.diffuse, m.op = op, m.uses = 1, m.built = false;
         }
         if (m.uses >= 2) {
-            std::size_t count = std::size_t(W) * H;
+            std::size_t count = std::size_t(C) * R;
             if (!m.built) {
                 m.texels.assign(tex->texels, tex->texels + count);
                 Stages colour = st;
@@ -336,7 +337,7 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
     static std::vector<int> columns;
     columns.resize(std::size_t(n));
     std::int64_t uf = Round(uAt0 * kFixedOne), du = Round(dUdx * kFixedOne);
-    for (int i = 0; i < n; ++i, uf += du) columns[std::size_t(i)] = ClampIndex(uf >> 32, W);
+    for (int i = 0; i < n; ++i, uf += du) columns[std::size_t(i)] = ClampIndex(uf >> 32, C);
     // One texel per pixel when the columns run on without a gap or a repeat.
     bool direct = columns[std::size_t(n - 1)] - columns[0] == n - 1 && du > 0 && du < std::int64_t(2 * kFixedOne);
     // Otherwise, runs of consecutive columns (a picture scaled by nearly 1 has few) are
@@ -358,9 +359,9 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
     std::uint32_t keeps[kChunk];
     for (int y = y0; y <= y1; ++y) {
         std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
-        int ty = ClampIndex(double(v[0].v) * H + (y - double(v[0].y)) * dVdy + kTexelBias, H);
-        const std::uint32_t* trow = texelBase + std::size_t(ty) * W;
-        const std::uint32_t* krow = tex->keep ? tex->keep + std::size_t(ty) * W : nullptr;
+        int ty = ClampIndex(double(v[0].v) * H + (y - double(v[0].y)) * dVdy + kTexelBias, R);
+        const std::uint32_t* trow = texelBase + std::size_t(ty) * C;
+        const std::uint32_t* krow = tex->keep ? tex->keep + std::size_t(ty) * C : nullptr;
         if (!segments.empty()) {
             for (std::size_t g = 0; g < segments.size(); g += 2) {
                 int at = segments[g], count = segments[g + 1], c0 = columns[std::size_t(at)];

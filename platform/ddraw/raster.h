@@ -27,7 +27,7 @@ struct ModulatedTexels {
     std::vector<std::uint32_t> texels;
 };
 
-// Texels as 0xAARRGGBB, rows of width texels. When alphaMarksKey is set, a texel whose
+// Texels as 0xAARRGGBB, rows of HeldColumns() texels. When alphaMarksKey is set, a texel whose
 // top byte is 0 is a keyed texel (the texture itself is opaque); otherwise keep, when
 // not null, holds 0xFFFFFFFF for each texel that is drawn and 0 for a keyed one.
 struct Texture {
@@ -41,6 +41,12 @@ struct Texture {
     const std::int32_t* runs = nullptr;
     ModulatedTexels* modulated = nullptr;  // may be null
     int width = 0, height = 0;
+    // The texels held, from the top-left: rows of columns texels (the rows' stride), and
+    // rows of them. The texels right of and below them are all the same as the last column
+    // and row held, so they are read there. 0 means all width columns or height rows.
+    int columns = 0, rows = 0;
+    int HeldColumns() const { return columns > 0 && columns < width ? columns : width; }
+    int HeldRows() const { return rows > 0 && rows < height ? rows : height; }
 };
 
 enum class Factor { Zero, One, SrcAlpha, InvSrcAlpha };

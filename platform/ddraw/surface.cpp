@@ -1,11 +1,16 @@
 // DirectDraw surfaces over plain memory.
 #include "platform/ddraw/surface.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
+#include <new>
 
 #include "platform/ddraw/factories.h"
 #include "platform/pixels/bitmap_pixels.h"
+#include "platform/win32/gdi/gdi.h"
 
 namespace ddraw {
 namespace {
@@ -34,13 +39,42 @@ bool Surfaceable(win32::PixelFormat f) {
            f == F::A4R4G4B4;
 }
 
+// The game's texel format widened by bit replication, as DecodeRaw does, without its switch.
+inline std::uint32_t Expand565(std::uint32_t raw) {
+    const std::uint32_t r = (raw >> 11) & 31, g = (raw >> 5) & 63, b = raw & 31;
+    return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+}
+
+// Smaller surfaces come from the heap.
+constexpr std::size_t kSmallestMapped = 64 * 1024;
+
 }  // namespace
 
-Surface::Surface(int width, int height, win32::PixelFormat format) {
+Surface::Storage::Storage(std::size_t n) : size(n) {
+    if (n >= kSmallestMapped) {
+        void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            bytes = static_cast<std::uint8_t*>(p);
+            mapped = true;
+            return;
+        }
+    }
+    bytes = static_cast<std::uint8_t*>(std::calloc(n ? n : 1, 1));
+    if (!bytes) throw std::bad_alloc();
+}
+
+Surface::Storage::~Storage() {
+    if (mapped)
+        ::munmap(bytes, size);
+    else
+        std::free(bytes);
+}
+
+Surface::Surface(int width, int height, win32::PixelFormat format)
+    : storage_(std::size_t((width * (win32::BitsPerPixel(format) / 8) + 3) & ~3) * std::size_t(height)) {
     int bytes = win32::BitsPerPixel(format) / 8;
     int pitch = (width * bytes + 3) & ~3;
-    storage_.assign(std::size_t(pitch) * height, 0);
-    view_.pixels = storage_.data();
+    view_.pixels = storage_.bytes;
     view_.width = width;
     view_.height = height;
     view_.pitch = pitch;
@@ -60,6 +94,10 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRe
         r.right = std::min<LONG>(destRect->right, view_.width);
         r.bottom = std::min<LONG>(destRect->bottom, view_.height);
     }
+    const int bits = win32::BitsPerPixel(view_.format);
+    const bool zero = (bits == 32 ? fx->dwFillColor : fx->dwFillColor & ((1u << bits) - 1)) == 0;
+    if (zero && allZero_) return DD_OK;  // a fresh texture cleared before its picture goes in
+    allZero_ = allZero_ && zero;
     if (r.left < r.right && r.top < r.bottom) {
         // One row is filled pixel by pixel; the others are copies of it.
         const int bytes = win32::BitsPerPixel(view_.format) / 8;
@@ -78,6 +116,7 @@ HRESULT Surface::GetDC(HDC* dc) {
     if (dc_ || locked_) return DDERR_SURFACEBUSY;
     dc_ = std::make_unique<HDC__>();
     dc_->target = view_;
+    allZero_ = false;
     *dc = dc_.get();
     Changed();
     return DD_OK;
@@ -85,6 +124,7 @@ HRESULT Surface::GetDC(HDC* dc) {
 
 HRESULT Surface::ReleaseDC(HDC dc) {
     if (!dc_ || dc != dc_.get()) return DDERR_INVALIDPARAMS;
+    win32::FlushText(dc);
     dc_.reset();
     Changed();
     return DD_OK;
@@ -114,6 +154,7 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) {
     pf.dwRGBAlphaBitMask = m.a;
     if (hasKey_) desc->ddckCKSrcBlt = key_;
     locked_ = true;
+    allZero_ = false;
     Changed();
     return DD_OK;
 }
@@ -142,22 +183,18 @@ const raster::Texture& Surface::Texels(bool keyed) {
     int k = keyed ? 1 : 0;
     raster::Texture& t = texture_[k];
     if (texelsValid_[k]) return t;
-    const int w = view_.width, h = view_.height;
+    const int h = HeldRows(), w = HeldColumns(h);
     std::vector<std::uint32_t>& out = texels_[k];
     out.resize(std::size_t(w) * h);
+    out.shrink_to_fit();
     bool alpha = win32::HasAlpha(view_.format);
     if (keyed && alpha) keep_.resize(out.size());
-    // A 5-6-5 texture is expanded through a table: 65536 raw values at most.
-    std::vector<std::uint32_t> table;
-    if (win32::BitsPerPixel(view_.format) == 16) {
-        table.resize(65536);
-        for (std::uint32_t raw = 0; raw < 65536; ++raw) table[raw] = win32::DecodeRaw(view_.format, raw);
-    }
+    const bool r5g6b5 = view_.format == win32::PixelFormat::R5G6B5;
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = view_.pixels + std::ptrdiff_t(y) * view_.pitch;
         for (int x = 0; x < w; ++x) {
             std::uint32_t raw = win32::ReadRaw(row, view_.format, x);
-            std::uint32_t argb = table.empty() ? win32::DecodeRaw(view_.format, raw) : table[raw];
+            std::uint32_t argb = r5g6b5 ? Expand565(raw) : win32::DecodeRaw(view_.format, raw);
             std::size_t at = std::size_t(y) * w + x;
             bool isKey = keyed && raw >= key_.dwColorSpaceLowValue && raw <= key_.dwColorSpaceHighValue;
             if (keyed && !alpha) argb = isKey ? 0u : (argb | 0xFF000000u);
@@ -192,10 +229,40 @@ const raster::Texture& Surface::Texels(bool keyed) {
     t.modulated = &modulated_[k];
     t.alphaMarksKey = keyed && !alpha;
     t.opaque = !alpha;
-    t.width = w;
-    t.height = h;
+    t.width = view_.width;
+    t.height = view_.height;
+    t.columns = w;
+    t.rows = h;
     texelsValid_[k] = true;
     return t;
+}
+
+int Surface::HeldRows() const {
+    // From the bottom up: the rows past the picture are the kernel's untouched zero pages,
+    // and reading them costs no memory.
+    const std::size_t rowBytes = std::size_t(view_.width) * (win32::BitsPerPixel(view_.format) / 8);
+    int last = view_.height - 1;
+    for (; last > 0; --last) {
+        const std::uint8_t* row = view_.pixels + std::ptrdiff_t(last) * view_.pitch;
+        if (std::any_of(row, row + rowBytes, [](std::uint8_t b) { return b != 0; })) break;
+    }
+    // The first all-zero row stands for every one after it.
+    return std::min(view_.height, last + 2);
+}
+
+int Surface::HeldColumns(int rows) const {
+    const int bytes = win32::BitsPerPixel(view_.format) / 8;
+    int last = 0;  // the right-most column with a byte other than zero, in the held rows
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* row = view_.pixels + std::ptrdiff_t(y) * view_.pitch;
+        for (int x = view_.width - 1; x > last; --x)
+            if (std::any_of(row + x * bytes, row + (x + 1) * bytes, [](std::uint8_t b) { return b != 0; })) {
+                last = x;
+                break;
+            }
+    }
+    // The first all-zero column stands for every one after it.
+    return std::min(view_.width, last + 2);
 }
 
 Surface* SurfaceOf(IDirectDrawSurface7* surface) { return dynamic_cast<Surface*>(surface); }

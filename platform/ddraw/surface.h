@@ -28,19 +28,41 @@ public:
     HRESULT Unlock(RECT* rect) override;
     HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override;
 
-    const win32::PixelView& View() const { return view_; }
+    // The pixels, which the caller may write: after it they are no longer known to be zero.
+    const win32::PixelView& View() const {
+        allZero_ = false;
+        return view_;
+    }
 
     // The texels as the device samples them, with keyed texels marked when keyed is set.
-    // Rebuilt after any change to the pixels or the key.
+    // Rebuilt after any change to the pixels or the key. Rows and columns past the last that
+    // hold a pixel other than zero, but one, are not held (they all read as that one).
     const raster::Texture& Texels(bool keyed);
 
 private:
+    // The rows down to the last holding a pixel other than zero, and one more if there is one;
+    // the columns likewise, within those rows.
+    int HeldRows() const;
+    int HeldColumns(int rows) const;
     void Changed() {
         texelsValid_[0] = texelsValid_[1] = false;
         modulated_[0] = modulated_[1] = raster::ModulatedTexels{};
     }
 
-    std::vector<std::uint8_t> storage_;
+    // Zeroed pixels. A large surface's are mapped fresh from the kernel and stay its zero
+    // pages until written, so a texture's padding past its picture costs neither time nor
+    // memory.
+    struct Storage {
+        std::uint8_t* bytes = nullptr;
+        std::size_t size = 0;
+        bool mapped = false;
+        explicit Storage(std::size_t size);
+        ~Storage();
+        Storage(const Storage&) = delete;
+        Storage& operator=(const Storage&) = delete;
+    };
+    Storage storage_;
+    mutable bool allZero_ = true;  // no pixel has been anything but zero
     win32::PixelView view_;
     bool hasKey_ = false;
     DDCOLORKEY key_{};

@@ -126,6 +126,9 @@ long long MidiLengthTicks(const BYTE* bytes, std::size_t size);
 std::string SoundFontPath();
 // Test hook: a non-null path replaces the search ("" means none is installed).
 void SetSoundFontForTesting(const char* path);
+// Starts loading the synthesizer and its soundfont on a worker thread, so that the first
+// performance finds them ready; the first use waits for the worker only if it must.
+void LoadAhead();
 }  // namespace dmusic
 
 namespace win32 {
@@ -133,7 +136,11 @@ namespace win32 {
 struct ComClass {
     const CLSID* clsid;
     HRESULT (*create)(REFIID iid, void** out);
+    // May be null. Called at the first CoInitialize: slow set-up may start ahead of use.
+    void (*prepare)() = nullptr;
 };
+// Calls the prepare function of every class in the table.
+void PrepareClasses();
 // Test hook: CoCreateInstance searches this table instead of the real one; null restores it.
 void SetClassTableForTesting(const std::vector<ComClass>* table);
 }  // namespace win32

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <mutex>
 #include <vector>
+#include <thread>
 
 #include "platform/dmusic/dmusic.h"
 #include "platform/win32/kernel/report.h"
@@ -40,23 +41,65 @@ bool IsFile(const char* path) {
     return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Once, before the first synth: no log output, and one thread for loading samples.
+// Before any synth is made on a thread: no log output, and one thread for loading samples.
 void Prepare() {
     static std::once_flag once;
     std::call_once(once, [] {
         // The game logs nothing; the synthesizer's messages would go to the terminal.
         for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
-        // FluidSynth loads a soundfont's samples in parallel through OpenMP. For a General MIDI
-        // soundfont the threads cost more than they save (measured: 30 ms with fifteen, 17.5 ms
-        // with one), and they stay in the process for good. The loads run on this thread.
-        using SetThreads = void (*)(int);
-        if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
     });
+    // FluidSynth loads a soundfont's samples in parallel through OpenMP. For a General MIDI
+    // soundfont the threads cost more than they save (measured: 30 ms with fifteen, 17.5 ms
+    // with one), and they stay in the process for good. The setting is the calling thread's.
+    using SetThreads = void (*)(int);
+    static const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (set) set(1);
+}
+
+fluid_synth_t* MakeScratch() {
+    Prepare();
+    fluid_settings_t* settings = new_fluid_settings();  // kept with the synth, for good
+    fluid_settings_setnum(settings, "synth.sample-rate", Synth::kRate);
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    fluid_settings_setint(settings, "synth.polyphony", 16);
+    fluid_settings_setint(settings, "player.reset-synth", 0);
+    return new_fluid_synth(settings);
+}
+
+// The silent synth that tries files for the reader; made by the load ahead when there is one.
+fluid_synth_t*& Scratch() {
+    static fluid_synth_t* scratch = nullptr;
+    return scratch;
+}
+
+// The load ahead. FluidSynth's first synth sets up shared tables without a lock, so no other
+// thread touches FluidSynth until the worker is joined.
+std::thread worker;
+
+// Joins the worker at exit, should nothing have waited for it.
+struct JoinAtExit {
+    ~JoinAtExit() {
+        if (worker.joinable()) worker.join();
+    }
+} joinAtExit;
+
+void WaitAhead() {
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
 }
 
 }  // namespace
 
+void LoadAhead() {
+    if (worker.joinable() || Idle()) return;
+    worker = std::thread([] {
+        if (!Scratch()) Scratch() = MakeScratch();
+        Idle() = Synth::Load();
+    });
+}
+
 void SetSoundFontForTesting(const char* path) {
+    WaitAhead();
     soundFontOverride = path ? (soundFontOverrideValue = path).c_str() : nullptr;
     Synth::DropIdle();
 }
@@ -83,6 +126,7 @@ std::string SoundFontPath() {
 }
 
 std::unique_ptr<Synth> Synth::Load() {
+    WaitAhead();
     std::string font = SoundFontPath();
     if (font.empty()) return nullptr;
     Prepare();
@@ -96,6 +140,9 @@ std::unique_ptr<Synth> Synth::Load() {
     // FluidSynth's default gain (0.2) leaves General MIDI music some 12 dB quieter than
     // other programs; the default pieces are levelled for this one.
     fluid_settings_setnum(s->settings_, "synth.gain", 0.8);
+    // Only the samples of the instruments a piece selects are held (loaded at its program
+    // changes, from the page cache): a piece uses a handful of the soundfont's 5.6 MB.
+    fluid_settings_setint(s->settings_, "synth.dynamic-sample-loading", 1);
     s->synth_ = new_fluid_synth(s->settings_);
     if (!s->synth_) return nullptr;
     if (fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) {
@@ -106,21 +153,15 @@ std::unique_ptr<Synth> Synth::Load() {
 }
 
 std::unique_ptr<Synth> Synth::Take() {
+    WaitAhead();
     if (Idle()) return std::move(Idle());
     return Load();
 }
 
 bool Synth::ReaderAccepts(const std::vector<unsigned char>& file) {
-    static fluid_synth_t* scratch = [] {
-        Prepare();
-        fluid_settings_t* settings = new_fluid_settings();  // kept with the synth, for good
-        fluid_settings_setnum(settings, "synth.sample-rate", kRate);
-        fluid_settings_setint(settings, "synth.reverb.active", 0);
-        fluid_settings_setint(settings, "synth.chorus.active", 0);
-        fluid_settings_setint(settings, "synth.polyphony", 16);
-        fluid_settings_setint(settings, "player.reset-synth", 0);
-        return new_fluid_synth(settings);
-    }();
+    WaitAhead();
+    if (!Scratch()) Scratch() = MakeScratch();
+    fluid_synth_t* scratch = Scratch();
     if (!scratch) return false;
     fluid_player_t* player = new_fluid_player(scratch);
     if (!player) return false;
@@ -141,10 +182,14 @@ bool Synth::ReaderAccepts(const std::vector<unsigned char>& file) {
 void Synth::Give(std::unique_ptr<Synth> synth) {
     if (!synth) return;
     synth->StopAll();
+    WaitAhead();
     if (!Idle()) Idle() = std::move(synth);
 }
 
-void Synth::DropIdle() { Idle().reset(); }
+void Synth::DropIdle() {
+    WaitAhead();
+    Idle().reset();
+}
 
 Synth::~Synth() {
     if (player_) delete_fluid_player(player_);

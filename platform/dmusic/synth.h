@@ -1,6 +1,6 @@
 // The default port's synthesizer: a FluidSynth synth with the General MIDI soundfont and a
 // MIDI file player, rendered by the mixer. Idle synths are kept so that a change of music
-// does not load the soundfont again.
+// does not load the soundfont again; the first is loaded ahead, on a worker (LoadAhead).
 #pragma once
 
 #include <memory>
@@ -22,7 +22,7 @@ public:
     static constexpr int kRate = 22050;
 
     // An idle synth, or a new one with the soundfont loaded; null when there is no soundfont
-    // or it can't be loaded.
+    // or it can't be loaded. Waits for a load ahead still under way.
     static std::unique_ptr<Synth> Take();
     // Silences the synth and keeps it for the next Take.
     static void Give(std::unique_ptr<Synth> synth);

@@ -24,9 +24,11 @@ TEST(DrawOutlinedText, OutlineAtTheFourNeighboursTextOnTop) {
     Canvas glyph;  // the plain glyph, to know where its ink is
     SetTextColor(&glyph.dc, RGB(255, 255, 255));
     TextOutA(&glyph.dc, 60, 170, kC, 2);
+    win32::FlushText(&glyph.dc);
 
     Canvas outlined;
     DrawOutlinedText(&outlined.dc, 60, 170, kC, 2, RGB(255, 255, 255), RGB(255, 0, 0));
+    win32::FlushText(&outlined.dc);
     EXPECT_EQ(outlined.dc.textColor, RGB(255, 255, 255));
     EXPECT_EQ(outlined.dc.backgroundMode, TRANSPARENT);
 

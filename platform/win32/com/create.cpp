@@ -5,13 +5,18 @@
 namespace {
 
 const std::vector<win32::ComClass> kClasses = {
-    {&CLSID_DirectMusicPerformance, dmusic::CreatePerformance},
+    {&CLSID_DirectMusicPerformance, dmusic::CreatePerformance, dmusic::LoadAhead},
     {&CLSID_DirectMusicLoader, dmusic::CreateLoader},
     {&CLSID_DirectMusic, dmusic::CreateDirectMusic},
 };
 const std::vector<win32::ComClass>* classes = &kClasses;
 
 }  // namespace
+
+void win32::PrepareClasses() {
+    for (const win32::ComClass& entry : *classes)
+        if (entry.prepare) entry.prepare();
+}
 
 void win32::SetClassTableForTesting(const std::vector<ComClass>* table) { classes = table ? table : &kClasses; }
 

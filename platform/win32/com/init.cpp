@@ -1,11 +1,16 @@
-// COM start and stop: a count of initialisations, nothing more.
+// COM start and stop: a count of initialisations; the first lets the classes prepare.
+#include "platform/dmusic/dmusic.h"
 #include "platform/win32/com/com.h"
 
 namespace {
 int initializations = 0;
 }
 
-HRESULT CoInitialize(void*) { return initializations++ == 0 ? S_OK : S_FALSE; }
+HRESULT CoInitialize(void*) {
+    if (initializations++ > 0) return S_FALSE;
+    win32::PrepareClasses();
+    return S_OK;
+}
 
 void CoUninitialize() {
     if (initializations > 0) --initializations;

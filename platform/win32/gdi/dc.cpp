@@ -84,6 +84,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     DibSection* dib = win32::SectionOf(object);
     if (!memory || !dib) return nullptr;
     if (dib->selectedInto && dib->selectedInto != dc) return nullptr;  // one context at a time
+    win32::FlushText(dc);
     HGDIOBJ previous = memory->selectedBitmap;
     if (DibSection* old = win32::SectionOf(previous)) old->selectedInto = nullptr;
     if (dib != win32::StockMonochrome()) dib->selectedInto = dc;
@@ -95,6 +96,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 BOOL DeleteDC(HDC dc) {
     win32::MemoryDC* memory = win32::MemoryOf(dc);
     if (!memory) return FALSE;
+    win32::FlushText(dc);
     if (DibSection* s = win32::SectionOf(memory->selectedBitmap)) {
         if (s != win32::StockMonochrome()) s->selectedInto = nullptr;
     }
@@ -105,6 +107,8 @@ BOOL DeleteDC(HDC dc) {
 
 BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) {
     if (!destination || !source || rop != SRCCOPY) return FALSE;
+    win32::FlushText(destination);
+    win32::FlushText(source);
     const win32::PixelView& d = destination->target;
     win32::DibView s = win32::PaletteOf(source);
     win32::DibView dv = win32::PaletteOf(destination);
@@ -121,6 +125,17 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
     const bool same = d.format == s.pixels.format && win32::BitsPerPixel(d.format) >= 8 &&
                       (win32::BitsPerPixel(d.format) > 8 || dv.palette == s.palette);
     const int bytes = win32::BitsPerPixel(d.format) / 8;
+    // An indexed source into a direct-colour destination goes through a table of what each
+    // index writes.
+    const bool indexed = s.pixels.format == win32::PixelFormat::Indexed1 ||
+                         s.pixels.format == win32::PixelFormat::Indexed4 ||
+                         s.pixels.format == win32::PixelFormat::Indexed8;
+    const bool direct = d.format != win32::PixelFormat::Indexed1 && d.format != win32::PixelFormat::Indexed4 &&
+                        d.format != win32::PixelFormat::Indexed8;
+    std::uint32_t table[256];
+    if (indexed && direct)
+        for (std::uint32_t i = 0; i < 256; ++i)
+            table[i] = win32::EncodeArgb(d.format, win32::DecodeRaw(s.pixels.format, i, s.palette, s.paletteSize) | 0xFF000000u);
     for (long long r = 0; r < h; ++r) {
         const std::uint8_t* from = s.pixels.pixels + std::ptrdiff_t(sy0 + r) * s.pixels.pitch;
         std::uint8_t* to = d.pixels + std::ptrdiff_t(y0 + r) * d.pitch;
@@ -129,18 +144,41 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
             continue;
         }
         if (s.pixels.format == win32::PixelFormat::B8G8R8 && d.format == win32::PixelFormat::R5G6B5) {
-            // The game's pictures into its textures.
+            // The game's 24-bit pictures into its textures.
             const std::uint8_t* p = from + sx0 * 3;
             std::uint8_t* q = to + x0 * 2;
-            for (long long i = 0; i < w; ++i, p += 3, q += 2) {
-                std::uint32_t v = ((std::uint32_t(p[2]) >> 3) << 11) | ((std::uint32_t(p[1]) >> 2) << 5) | (p[0] >> 3);
-                q[0] = std::uint8_t(v);
-                q[1] = std::uint8_t(v >> 8);
+            // Four bytes read at a time, the fourth ignored; the row's last pixel alone, so
+            // that no read passes its end.
+            long long i = 0;
+            for (; i + 1 < w; ++i, p += 3, q += 2) {
+                std::uint32_t bgr;
+                std::memcpy(&bgr, p, 4);
+                const std::uint16_t v =
+                    std::uint16_t(((bgr >> 8) & 0xF800) | ((bgr >> 5) & 0x07E0) | ((bgr >> 3) & 0x001F));
+                std::memcpy(q, &v, 2);
+            }
+            for (; i < w; ++i, p += 3, q += 2) {
+                const std::uint16_t v = std::uint16_t(((p[2] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[0] >> 3));
+                std::memcpy(q, &v, 2);
+            }
+            continue;
+        }
+        if (s.pixels.format == win32::PixelFormat::Indexed8 && d.format == win32::PixelFormat::R5G6B5) {
+            // The game's 8-bit pictures into its textures.
+            const std::uint8_t* p = from + sx0;
+            std::uint8_t* q = to + x0 * 2;
+            for (long long i = 0; i < w; ++i, q += 2) {
+                const std::uint16_t v = std::uint16_t(table[p[i]]);
+                std::memcpy(q, &v, 2);
             }
             continue;
         }
         for (long long i = 0; i < w; ++i) {
             std::uint32_t raw = win32::ReadRaw(from, s.pixels.format, int(sx0 + i));
+            if (indexed && direct) {
+                win32::WriteRaw(to, d.format, int(x0 + i), table[raw]);
+                continue;
+            }
             // GDI pictures carry no alpha: what they copy is opaque.
             std::uint32_t argb = win32::DecodeRaw(s.pixels.format, raw, s.palette, s.paletteSize) | 0xFF000000u;
             win32::WriteRaw(to, d.format, int(x0 + i), win32::EncodeNearest(dv, argb));

@@ -105,4 +105,10 @@ struct DibView {
 // The section behind a bitmap handle; false when it is not one.
 bool ViewOfBitmap(HGDIOBJ bitmap, DibView& view);
 
+// Transparent text on 32-bit pixels is batched, as GDI batches: consecutive runs of the same
+// bytes (an outlined line is five) land together, from a cache when drawn as before. The batch
+// lands here; releasing, deleting or re-selecting the context, BitBlt and any other kind of
+// text on it call this first, and whoever reads a context's pixels directly must too.
+void FlushText(HDC dc);
+
 }  // namespace win32

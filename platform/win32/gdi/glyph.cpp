@@ -5,6 +5,10 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,13 +16,34 @@
 
 namespace glyph {
 
+namespace {
+
+// FreeType reads the font through pread rather than mapping the whole file: only the bytes of
+// the glyphs drawn pass through, and a large face's pages don't stay in the process.
+unsigned long ReadFont(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    const int fd = int(stream->descriptor.value);
+    if (count == 0) return ::lseek(fd, off_t(offset), SEEK_SET) == off_t(offset) ? 0 : 1;  // a seek: 0 is success
+    unsigned long done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, buffer + done, count - done, off_t(offset + done));
+        if (got <= 0) break;
+        done += std::size_t(got);
+    }
+    return done;
+}
+
+}  // namespace
+
 struct Face::Impl {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    FT_StreamRec stream{};
+    int fd = -1;
     std::unordered_map<std::uint64_t, Bitmap> cache;
     ~Impl() {
         if (face) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
+        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -27,7 +52,16 @@ std::unique_ptr<Face> Face::Open(const std::string& file, int index, int pixelsP
     result->impl_ = std::make_unique<Impl>();
     Impl& impl = *result->impl_;
     if (FT_Init_FreeType(&impl.library) != 0) return nullptr;
-    if (FT_New_Face(impl.library, file.c_str(), index, &impl.face) != 0) return nullptr;
+    impl.fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (impl.fd < 0 || ::fstat(impl.fd, &info) != 0) return nullptr;
+    impl.stream.size = static_cast<unsigned long>(info.st_size);
+    impl.stream.descriptor.value = impl.fd;
+    impl.stream.read = ReadFont;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &impl.stream;
+    if (FT_Open_Face(impl.library, &args, index, &impl.face) != 0) return nullptr;
     if (FT_Set_Pixel_Sizes(impl.face, 0, FT_UInt(pixelsPerEm)) != 0) return nullptr;
 
     const double scale = impl.face->units_per_EM ? double(pixelsPerEm) / impl.face->units_per_EM : 0.0;
@@ -97,13 +131,6 @@ inline std::uint32_t Mix8(std::uint32_t dst, std::uint32_t src, std::uint32_t a)
     return (dst * (255 - a) + src * a + 127) / 255;
 }
 
-// Red and blue in one multiply, green in another; a runs 0 to 256.
-inline std::uint32_t Blend32(std::uint32_t dst, std::uint32_t src, std::uint32_t a) {
-    const std::uint32_t rb = ((src & 0xFF00FFu) * a + (dst & 0xFF00FFu) * (256 - a)) >> 8;
-    const std::uint32_t g = ((src & 0x00FF00u) * a + (dst & 0x00FF00u) * (256 - a)) >> 8;
-    return (dst & 0xFF000000u) | (rb & 0xFF00FFu) | (g & 0x00FF00u);
-}
-
 struct Clip {
     int x0, y0, x1, y1;  // in bitmap coordinates
 };
@@ -133,9 +160,8 @@ void Paint(const win32::PixelView& target, int penX, int baseline, const Bitmap&
         const std::uint8_t* cov = bitmap.coverage.data() + std::size_t(run.y) * bitmap.width;
         std::uint8_t* line = target.pixels + std::ptrdiff_t(y + run.y) * target.pitch;
         if (wide) {
-            // a = coverage scaled to 0..256, so full coverage writes the colour exactly.
             auto* dst = reinterpret_cast<std::uint32_t*>(line) + x;
-            for (int col = from; col < to; ++col) dst[col] = Blend32(dst[col], rgb, cov[col] + (cov[col] >> 7));
+            for (int col = from; col < to; ++col) dst[col] = Blend32(dst[col], rgb, Weight(cov[col]));
         } else {
             auto* dst = reinterpret_cast<std::uint16_t*>(line) + x;
             for (int col = from; col < to; ++col) {

@@ -51,6 +51,19 @@ private:
     int ascent_ = 0, descent_ = 0;
 };
 
+// One 32-bit pixel painted in colour src at coverage a from 0 to 256: each channel
+// (src * a + dst * (256 - a)) / 256 rounded down; the top byte stays dst's.
+inline std::uint32_t Blend32(std::uint32_t dst, std::uint32_t src, std::uint32_t a) {
+    // Red and blue in one multiply, green in another.
+    const std::uint32_t rb = ((src & 0xFF00FFu) * a + (dst & 0xFF00FFu) * (256 - a)) >> 8;
+    const std::uint32_t g = ((src & 0x00FF00u) * a + (dst & 0x00FF00u) * (256 - a)) >> 8;
+    return (dst & 0xFF000000u) | (rb & 0xFF00FFu) | (g & 0x00FF00u);
+}
+
+// The blend weight of a coverage value: 0 to 255 scaled to 0 to 256, so that full coverage
+// writes the colour exactly.
+inline std::uint32_t Weight(std::uint8_t coverage) { return coverage + (coverage >> 7); }
+
 // Paints bitmap in colour 0x00RRGGBB with its pen at (penX, baseline), clipped to target.
 // Coverage blends linearly; formats other than X8R8G8B8, A8R8G8B8 and R5G6B5 are left alone.
 void Paint(const win32::PixelView& target, int penX, int baseline, const Bitmap& bitmap, std::uint32_t rgb);

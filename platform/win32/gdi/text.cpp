@@ -2,16 +2,36 @@
 #include "platform/win32/gdi/gdi.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <iconv.h>
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win32/gdi/font.h"
 #include "platform/win32/gdi/glyph.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/system_parameters.h"
+#include "platform/win32/gdi/glyph_stack.h"
+
+namespace win32 {
+
+// Runs of the same bytes waiting to be drawn, each in its own place and colour.
+struct TextBatch {
+    struct Run {
+        int x, y;
+        std::uint32_t rgb;
+    };
+    std::string bytes;
+    bool smooth = false;
+    std::vector<Run> runs;
+};
+
+void TextBatchDrop::operator()(TextBatch* batch) const { delete batch; }
+
+}  // namespace win32
 
 namespace {
 
@@ -76,6 +96,101 @@ std::uint32_t RgbOf(COLORREF color) {
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
+Decoder& TheDecoder() {
+    static Decoder decoder;
+    return decoder;
+}
+
+// More runs than this in one batch start another: a batch is one outlined line.
+constexpr std::size_t kLongestBatch = 16;
+// Batched runs stay this close to the batch's first, and this short, so that every pixel of
+// a batch lies within 16-bit coordinates of its origin.
+constexpr int kFarthestRun = 1024;
+constexpr int kLongestBatchedText = 256;
+// Stacks kept: every line of a frame, several times over, in a bounded amount of memory.
+constexpr std::size_t kStacksKept = 64;
+constexpr std::size_t kStackBytesKept = std::size_t(1) << 20;
+
+// The stacks of the batches drawn lately, by what they draw relative to their first run.
+class StackCache {
+public:
+    const glyph::Stack& Get(const win32::TextBatch& batch, glyph::Face& face) {
+        key_.assign(1, batch.smooth ? 's' : 'b');
+        const win32::TextBatch::Run& first = batch.runs.front();
+        for (const win32::TextBatch::Run& run : batch.runs) {
+            const int values[3] = {run.x - first.x, run.y - first.y, int(run.rgb)};
+            key_.append(reinterpret_cast<const char*>(values), sizeof values);
+        }
+        key_ += batch.bytes;
+        auto found = entries_.find(key_);
+        if (found == entries_.end()) {
+            if (entries_.size() >= kStacksKept) DropOldest();
+            found = entries_.emplace(key_, Entry{}).first;
+            Build(found->second.stack, batch, face);
+            bytes_ += found->second.stack.Bytes();
+            while (bytes_ > kStackBytesKept && entries_.size() > 1) DropOldest(&found->second);
+        }
+        found->second.used = ++clock_;
+        return found->second.stack;
+    }
+
+private:
+    struct Entry {
+        glyph::Stack stack;
+        std::uint64_t used = 0;
+    };
+
+    static void Build(glyph::Stack& stack, const win32::TextBatch& batch, glyph::Face& face) {
+        const std::vector<char32_t>& codes = TheDecoder().Decode(batch.bytes.data(), int(batch.bytes.size()));
+        const win32::TextBatch::Run& first = batch.runs.front();
+        for (const win32::TextBatch::Run& run : batch.runs) {
+            int pen = run.x - first.x;
+            const int baseline = run.y - first.y + face.Ascent();
+            for (char32_t code : codes) {
+                const glyph::Bitmap& g = face.Glyph(code, batch.smooth);
+                stack.Add(pen, baseline, g, run.rgb);
+                pen += g.advance;
+            }
+        }
+        stack.Finish();
+    }
+
+    // Drops the least recently used stack other than keep.
+    void DropOldest(const Entry* keep = nullptr) {
+        auto oldest = entries_.end();
+        for (auto i = entries_.begin(); i != entries_.end(); ++i)
+            if (&i->second != keep && (oldest == entries_.end() || i->second.used < oldest->second.used)) oldest = i;
+        if (oldest == entries_.end()) return;
+        bytes_ -= oldest->second.stack.Bytes();
+        entries_.erase(oldest);
+    }
+
+    std::unordered_map<std::string, Entry> entries_;
+    std::uint64_t clock_ = 0;
+    std::size_t bytes_ = 0;
+    std::string key_;
+};
+
+bool Batched(HDC dc) {
+    const win32::PixelFormat f = dc->target.format;
+    return dc->backgroundMode == TRANSPARENT && (f == win32::PixelFormat::X8R8G8B8 || f == win32::PixelFormat::A8R8G8B8);
+}
+
+// Draws a run at once, glyph by glyph.
+void DrawNow(HDC dc, glyph::Face& face, int x, int y, const std::vector<char32_t>& codes) {
+    const bool smooth = win32::FontSmoothing();
+    const std::uint32_t rgb = RgbOf(dc->textColor);
+    const int baseline = y + face.Ascent();
+    int pen = x;
+    for (char32_t code : codes) {
+        const glyph::Bitmap& g = face.Glyph(code, smooth);
+        if (dc->backgroundMode == OPAQUE)
+            glyph::Fill(dc->target, pen, y, g.advance, face.Ascent() + face.Descent(), kBackgroundRgb);
+        glyph::Paint(dc->target, pen, baseline, g, rgb);
+        pen += g.advance;
+    }
+}
+
 }  // namespace
 
 int SetBkMode(HDC dc, int mode) {
@@ -96,20 +211,34 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     if (!dc || length < 0 || (!text && length > 0)) return FALSE;
     if (length == 0) return TRUE;
     glyph::Face* face = DefaultFace();
-    if (!face) return TRUE;  // no font at all: already warned about
+    if (!face || !dc->target.pixels) return TRUE;  // no font at all (already warned about), or no pixels
 
-    static Decoder decoder;
-    const std::vector<char32_t>& codes = decoder.Decode(text, length);
-    const bool smooth = win32::FontSmoothing();
-    const std::uint32_t rgb = RgbOf(dc->textColor);
-    const int baseline = y + face->Ascent();
-    int pen = x;
-    for (char32_t code : codes) {
-        const glyph::Bitmap& g = face->Glyph(code, smooth);
-        if (dc->backgroundMode == OPAQUE)
-            glyph::Fill(dc->target, pen, y, g.advance, face->Ascent() + face->Descent(), kBackgroundRgb);
-        glyph::Paint(dc->target, pen, baseline, g, rgb);
-        pen += g.advance;
+    if (!Batched(dc) || length > kLongestBatchedText) {
+        win32::FlushText(dc);
+        DrawNow(dc, *face, x, y, TheDecoder().Decode(text, length));
+        return TRUE;
     }
+    if (!dc->pendingText) dc->pendingText.reset(new win32::TextBatch);
+    win32::TextBatch& batch = *dc->pendingText;
+    const bool smooth = win32::FontSmoothing();
+    if (!batch.runs.empty() &&
+        (batch.smooth != smooth || batch.runs.size() >= kLongestBatch ||
+         std::abs(x - batch.runs.front().x) > kFarthestRun || std::abs(y - batch.runs.front().y) > kFarthestRun ||
+         batch.bytes.size() != std::size_t(length) || batch.bytes.compare(0, batch.bytes.size(), text, std::size_t(length)) != 0))
+        win32::FlushText(dc);
+    if (batch.runs.empty()) {
+        batch.bytes.assign(text, std::size_t(length));
+        batch.smooth = smooth;
+    }
+    batch.runs.push_back({x, y, RgbOf(dc->textColor)});
     return TRUE;
+}
+
+void win32::FlushText(HDC dc) {
+    if (!dc || !dc->pendingText || dc->pendingText->runs.empty()) return;
+    TextBatch& batch = *dc->pendingText;
+    static StackCache cache;
+    if (glyph::Face* face = DefaultFace())
+        cache.Get(batch, *face).Draw(dc->target, batch.runs.front().x, batch.runs.front().y);
+    batch.runs.clear();
 }

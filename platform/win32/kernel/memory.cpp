@@ -1,4 +1,6 @@
 // Fixed global memory blocks over the C heap.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
@@ -30,12 +32,18 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     return block;
 }
 
+constexpr std::size_t kLargeBlock = 256 * 1024;
+
 HGLOBAL GlobalFree(HGLOBAL block) {
     if (!block) return nullptr;
     if (!Blocks().erase(block)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return block;
     }
+    // A large block is a picture's expanded image, freed once the picture is in its texture:
+    // the heap's free pages go back to the kernel rather than stay with the process.
+    const bool large = ::malloc_usable_size(block) >= kLargeBlock;
     std::free(block);
+    if (large) ::malloc_trim(0);
     return nullptr;
 }

@@ -356,3 +356,48 @@ TEST_F(DeviceTest, RepeatedDrawsGiveTheSamePixelsAndSeeTextureChanges) {
     Quad(3.25f, 4, 35.25f, 36, 0x7F7F7F7F, 1, 1);
     EXPECT_EQ(Pixel(4, 4), 0x7F7F7Fu);
 }
+
+TEST_F(DeviceTest, APictureInTheTopLeftSamplesAsTheWholeTextureDoes) {
+    // Columns 0 to 5 of rows 0 to 4 hold a picture, the rest stay zero, as in a texture with
+    // its picture at the top left; u and v run past 1, so the rest and the clamp are read
+    // too. Raw zero is black.
+    auto raw = [](int x, int y) { return y < 5 && x < 6 ? std::uint32_t(0x0841 * (y + 1) + x) : 0u; };
+    auto expect = [&](int x, int y) {
+        return win32::DecodeRaw(win32::PixelFormat::R5G6B5, raw(std::min(x, 15), std::min(y, 15))) & 0xFFFFFF;
+    };
+    MakeTexture(16, 16, win32::PixelFormat::R5G6B5, raw);
+    // Straight: target pixel (x, y) reads texel (x, y).
+    Quad(0, 0, 32, 32, 0xFFFFFFFF, 2, 2);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(Pixel(x, y), expect(x, y)) << x << "," << y;
+    // In perspective (top edge w = 1, bottom edge w = 4, u and v from 0 to 2), against the
+    // same texture with one more texel at its bottom-right corner, which keeps every texel.
+    auto perspective = [&] {
+        TL q[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+                   {0, 100, 0, 0.25f, 0xFFFFFFFF, 0, 0, 2},
+                   {32, 0, 0, 1, 0xFFFFFFFF, 0, 2, 0},
+                   {32, 100, 0, 0.25f, 0xFFFFFFFF, 0, 2, 2}};
+        FillTarget(0x123456);
+        device->SetTexture(0, texture);
+        device->BeginScene();
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTL, q, 4, 0);
+        device->EndScene();
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 32; ++x) pixels.push_back(Pixel(x, y));
+        return pixels;
+    };
+    const std::vector<std::uint32_t> corner = perspective();
+    texture->Release();
+    MakeTexture(16, 16, win32::PixelFormat::R5G6B5, [&](int x, int y) { return x == 15 && y == 15 ? 1u : raw(x, y); });
+    const std::vector<std::uint32_t> whole = perspective();
+    // They differ only where the extra texel itself shows (raw 1: blue 8).
+    int differ = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (whole[i] == corner[i]) continue;
+        ++differ;
+        ASSERT_EQ(whole[i], 0x000008u) << i % 32 << "," << i / 32;
+    }
+    EXPECT_GT(differ, 0);
+    EXPECT_NE(corner.front(), corner.back());
+}

@@ -73,6 +73,34 @@ TEST(Surface, ColourFillWritesTheRawValue) {
     EXPECT_EQ(win32::ReadRaw(v.pixels, v.format, 1), 0xBEEFu);
 }
 
+TEST(Surface, FillOfZeroClearsWhateverWroteThePixels) {
+    // Large and small surfaces (their pixels are kept differently), written through a lock,
+    // a device context and the pixels handed to the device, then cleared.
+    for (int side : {8, 300}) {
+        for (int writer = 0; writer < 3; ++writer) {
+            Held h{ddraw::CreateSurface(side, side, win32::PixelFormat::R5G6B5)};
+            DDBLTFX fx{100, 0};
+            ASSERT_EQ(h.s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+            std::uint8_t* pixels = nullptr;
+            DDSURFACEDESC2 d{};
+            d.dwSize = 124;
+            HDC dc = nullptr;
+            if (writer == 0 && h.s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) == DD_OK) pixels = static_cast<std::uint8_t*>(d.lpSurface);
+            if (writer == 1 && h.s->GetDC(&dc) == DD_OK) pixels = dc->target.pixels;
+            if (writer == 2) pixels = ddraw::ViewOf(h.s).pixels;
+            ASSERT_NE(pixels, nullptr);
+            for (int i : {0, 1, side * 2 - 1}) pixels[i] = 0x5A;
+            if (writer == 0) h.s->Unlock(nullptr);
+            if (writer == 1) h.s->ReleaseDC(dc);
+            ASSERT_EQ(h.s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+            win32::PixelView v = ddraw::ViewOf(h.s);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    ASSERT_EQ(win32::ReadRaw(v.pixels + y * v.pitch, v.format, x), 0u) << side << " " << writer;
+        }
+    }
+}
+
 TEST(Surface, DeviceContextDrawsOnTheSurfacePixels) {
     Held h{ddraw::CreateSurface(8, 8, win32::PixelFormat::X8R8G8B8)};
     HDC dc = nullptr;

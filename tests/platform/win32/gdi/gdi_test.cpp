@@ -93,39 +93,48 @@ TEST(Gdi, SetDIBitsCopiesBottomUpRowsThroughTheirColourTables) {
 }
 
 TEST(Gdi, BitBltConvertsToTheDestinationAndClips) {
-    BmpLayout s;
-    s.width = 6;
-    s.height = 4;
-    s.pixel = [](int x, int y) { return std::uint32_t(0xFF00FF - x * 0x0F0000 + y * 0x000F07); };
-    ScratchFile file(MakeBmp(s));
-    HBITMAP b = static_cast<HBITMAP>(LoadImageA(nullptr, file.Path(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
-    ASSERT_NE(b, nullptr);
-    HDC memory = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(memory, b);
-    EXPECT_NE(previous, nullptr);  // the context's own 1 by 1 bitmap
-    EXPECT_FALSE(DeleteObject(b));  // still selected
-    for (win32::PixelFormat format : {win32::PixelFormat::R5G6B5, win32::PixelFormat::A8R8G8B8}) {
-        IDirectDrawSurface7* surface = ddraw::CreateSurface(4, 8, format);
-        HDC dc = nullptr;
-        ASSERT_EQ(surface->GetDC(&dc), DD_OK);
-        // Placed at (1, 2): only a 3 by 4 part fits.
-        EXPECT_TRUE(BitBlt(dc, 1, 2, 6, 4, memory, 0, 0, SRCCOPY));
-        surface->ReleaseDC(dc);
-        win32::PixelView v = ddraw::ViewOf(surface);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 4; ++x) {
-                std::uint32_t raw = win32::ReadRaw(v.pixels + y * v.pitch, format, x);
-                bool inside = x >= 1 && y >= 2 && y < 6;
-                std::uint32_t want = inside ? win32::EncodeArgb(format, 0xFF000000u | s.pixel(x - 1, y - 2)) : 0u;
-                ASSERT_EQ(raw, want) << x << "," << y;
-            }
-        surface->Release();
+    // 24-bit pictures and indexed ones through their colour tables, as the game's are.
+    for (int bits : {24, 8, 4, 1}) {
+        BmpLayout s;
+        s.width = 6;
+        s.height = 4;
+        s.bits = bits;
+        s.pixel = [bits](int x, int y) {
+            return bits == 24 ? std::uint32_t(0xFF00FF - x * 0x0F0000 + y * 0x000F07) : std::uint32_t(x + 3 * y) % (1u << bits);
+        };
+        s.colour = [](int i) { return std::uint32_t(0x8040C0 ^ (i * 0x0A0B0C)) & 0xFFFFFF; };
+        auto colourAt = [&](int x, int y) { return bits == 24 ? s.pixel(x, y) : s.colour(int(s.pixel(x, y))); };
+        ScratchFile file(MakeBmp(s));
+        HBITMAP b = static_cast<HBITMAP>(
+            LoadImageA(nullptr, file.Path(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+        ASSERT_NE(b, nullptr);
+        HDC memory = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = SelectObject(memory, b);
+        EXPECT_NE(previous, nullptr);  // the context's own 1 by 1 bitmap
+        EXPECT_FALSE(DeleteObject(b));  // still selected
+        for (win32::PixelFormat format : {win32::PixelFormat::R5G6B5, win32::PixelFormat::A8R8G8B8}) {
+            IDirectDrawSurface7* surface = ddraw::CreateSurface(4, 8, format);
+            HDC dc = nullptr;
+            ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+            // Placed at (1, 2): only a 3 by 4 part fits.
+            EXPECT_TRUE(BitBlt(dc, 1, 2, 6, 4, memory, 0, 0, SRCCOPY));
+            surface->ReleaseDC(dc);
+            win32::PixelView v = ddraw::ViewOf(surface);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    std::uint32_t raw = win32::ReadRaw(v.pixels + y * v.pitch, format, x);
+                    bool inside = x >= 1 && y >= 2 && y < 6;
+                    std::uint32_t want = inside ? win32::EncodeArgb(format, 0xFF000000u | colourAt(x - 1, y - 2)) : 0u;
+                    ASSERT_EQ(raw, want) << bits << " bits, " << x << "," << y;
+                }
+            surface->Release();
+        }
+        EXPECT_FALSE(BitBlt(memory, 0, 0, 1, 1, memory, 0, 0, 0x00EE0086));  // only SRCCOPY
+        EXPECT_EQ(SelectObject(memory, previous), b);
+        EXPECT_TRUE(DeleteDC(memory));
+        EXPECT_TRUE(DeleteObject(b));
+        EXPECT_FALSE(DeleteDC(memory));
     }
-    EXPECT_FALSE(BitBlt(memory, 0, 0, 1, 1, memory, 0, 0, 0x00EE0086));  // only SRCCOPY
-    EXPECT_EQ(SelectObject(memory, previous), b);
-    EXPECT_TRUE(DeleteDC(memory));
-    EXPECT_TRUE(DeleteObject(b));
-    EXPECT_FALSE(DeleteDC(memory));
 }
 
 TEST(Gdi, LoadImageReadsOnlyWellFormedBmpFiles) {

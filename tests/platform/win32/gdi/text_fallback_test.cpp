@@ -23,6 +23,7 @@ int DrawFallbackText() {
     SetTextColor(&dc, RGB(255, 255, 255));
     TextOutA(&dc, 0, 0, "AB", 2);
     TextOutA(&dc, 0, 16, "\x82\x62", 2);
+    win32::FlushText(&dc);
     int ink = 0;
     for (auto p : pixels) ink += p != 0;
     std::printf("family=%s ink=%d\n", win32::DefaultFontFace().family.c_str(), ink);

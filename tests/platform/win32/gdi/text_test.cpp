@@ -51,6 +51,7 @@ struct Canvas {
     void Draw(int x, int y, const char* text, int length, COLORREF color = RGB(255, 255, 255)) {
         SetTextColor(&dc, color);
         ASSERT_TRUE(TextOutA(&dc, x, y, text, length));
+        win32::FlushText(&dc);
     }
 };
 
@@ -199,6 +200,7 @@ TEST(TextOut, EveryByteSequenceDrawsWithinTheTarget) {
             TextOutA(&c.dc, (first % 3) * 8 - 8, (second % 3) * 8 - 8, bytes, second == 0 ? 1 : 3);
         }
     }
+    win32::FlushText(&c.dc);
     for (int row = 0; row < 20; ++row)
         for (int g = 0; g < Canvas::kGuard; ++g) EXPECT_EQ(c.pixels[std::size_t(row) * 24 + 20 + g], 0u);
 }

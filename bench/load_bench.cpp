@@ -1,0 +1,108 @@
+// Loading the default content's pictures through CSprite::Load, beside zlib inflating the
+// same archive entries from the same file: the ratio is what the loading adds to zlib.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gfx/sprite.h"
+#include "platform/ddraw/factories.h"
+#include "platform/host/headless/headless_host.h"
+
+namespace {
+
+const std::string kArchive = std::string(SORVANE_BINARY_DIR) + "/data/grp.tpx";
+
+struct Entry {
+    std::uint32_t offset, packed, unpacked;
+};
+
+// The archive's entries: packed size, unpacked size, then the zlib stream, back to back.
+std::vector<Entry> Entries() {
+    std::vector<Entry> entries;
+    std::ifstream in(kArchive, std::ios::binary);
+    std::uint32_t at = 0, sizes[2];
+    while (in.read(reinterpret_cast<char*>(sizes), 8)) {
+        entries.push_back({at + 8, sizes[0], sizes[1]});
+        at += 8 + sizes[0];
+        in.seekg(at);
+    }
+    return entries;
+}
+
+struct World {
+    headless::HeadlessHost host;
+    IDirectDrawSurface7* target = nullptr;
+    IDirect3DDevice7* device = nullptr;
+    World() {
+        host::Install(&host);
+        target = ddraw::CreateSurface(300, 300, win32::PixelFormat::X8R8G8B8);
+        device = ddraw::CreateDevice(target);
+    }
+    ~World() {
+        device->Release();
+        target->Release();
+    }
+};
+
+void LoadAll(benchmark::State& state) {
+    if (!std::filesystem::exists(kArchive)) return state.SkipWithError("the default content is not built");
+    static World world;
+    const std::size_t count = Entries().size();
+    for (auto _ : state) {
+        std::vector<CSprite> sprites(count);
+        for (std::size_t i = 0; i < count; ++i) sprites[i].Load(world.device, kArchive.c_str(), DWORD(i));
+        benchmark::DoNotOptimize(sprites[0].surface);
+        for (CSprite& s : sprites) s.Release();
+    }
+    state.SetLabel(std::to_string(count) + " pictures");
+}
+
+// zlib's own inflate of every entry, each read from the file into memory first.
+void LoadAllZlib(benchmark::State& state) {
+    if (!std::filesystem::exists(kArchive)) return state.SkipWithError("the default content is not built");
+    const std::vector<Entry> entries = Entries();
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(kArchive.c_str(), "rb");
+        for (const Entry& e : entries) {
+            std::vector<Bytef> packed(e.packed), image(e.unpacked);
+            std::fseek(f, long(e.offset), SEEK_SET);
+            if (std::fread(packed.data(), 1, packed.size(), f) != packed.size()) state.SkipWithError("short read");
+            uLongf size = e.unpacked;
+            if (uncompress(image.data(), &size, packed.data(), e.packed) != Z_OK) state.SkipWithError("bad entry");
+            benchmark::DoNotOptimize(image.data());
+        }
+        std::fclose(f);
+    }
+}
+
+BENCHMARK(LoadAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadAllZlib)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.times.count("LoadAll") && reporter.times.count("LoadAllZlib"))
+        std::printf("LoadAll %.3f ms vs zlib inflate %.3f ms: ratio %.2f\n", reporter.times["LoadAll"],
+                    reporter.times["LoadAllZlib"], reporter.times["LoadAll"] / reporter.times["LoadAllZlib"]);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,223 @@
+// The glyph stack: paints resolved per pixel once, replayed four pixels at a time with the
+// widest vector instructions the processor has.
+#include "platform/win32/gdi/glyph_stack.h"
+
+#include <algorithm>
+#include <climits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define GLYPH_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace glyph {
+namespace {
+
+// Pixel k of a quad, from its lanes (see Stack::Group).
+void BlendOne(std::uint32_t* p, const std::uint16_t* lanes, std::uint32_t count, int k) {
+    std::uint32_t d[4] = {*p & 0xFF, (*p >> 8) & 0xFF, (*p >> 16) & 0xFF, *p >> 24};
+    for (std::uint32_t i = 0; i < count; ++i, lanes += 32)
+        for (int c = 0; c < 4; ++c) d[c] = (lanes[k * 4 + c] + d[c] * lanes[16 + k * 4 + c]) >> 8;
+    *p = d[0] | (d[1] << 8) | (d[2] << 16) | (d[3] << 24);
+}
+
+using BlendQuads = void (*)(std::uint32_t* origin, const std::int32_t* at, const std::uint16_t* lanes,
+                            std::size_t quads, std::uint32_t count);
+
+#if defined(__x86_64__)
+__m128i Gather(std::uint32_t* const p[4]) {
+    return _mm_set_epi32(int(*p[3]), int(*p[2]), int(*p[1]), int(*p[0]));
+}
+
+void Scatter(std::uint32_t* const p[4], __m128i lo, __m128i hi) {
+    *p[0] = std::uint32_t(_mm_cvtsi128_si32(lo));
+    *p[1] = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(lo, 4)));
+    *p[2] = std::uint32_t(_mm_cvtsi128_si32(hi));
+    *p[3] = std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(hi, 4)));
+}
+
+// Quads of pixels at origin + at[...], channels in 16-bit lanes: every product and sum stays
+// below 65536, so the lanes compute exactly what Blend32 does. Count 0 reads count.
+template <int Count>
+void BlendQuadsSse2(std::uint32_t* origin, const std::int32_t* at, const std::uint16_t* lanes, std::size_t quads,
+                    std::uint32_t count) {
+    const std::uint32_t n = Count ? std::uint32_t(Count) : count;
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t q = 0; q < quads; ++q, at += 4) {
+        std::uint32_t* const p[4] = {origin + at[0], origin + at[1], origin + at[2], origin + at[3]};
+        const __m128i px = Gather(p);
+        __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
+        for (std::uint32_t i = 0; i < n; ++i, lanes += 32) {
+            const auto* l = reinterpret_cast<const __m128i*>(lanes);
+            lo = _mm_srli_epi16(_mm_add_epi16(_mm_loadu_si128(l), _mm_mullo_epi16(lo, _mm_loadu_si128(l + 2))), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(_mm_loadu_si128(l + 1), _mm_mullo_epi16(hi, _mm_loadu_si128(l + 3))), 8);
+        }
+        const __m128i out = _mm_packus_epi16(lo, hi);
+        Scatter(p, out, _mm_srli_si128(out, 8));
+    }
+}
+
+template <int Count>
+GLYPH_AVX2 void BlendQuadsAvx2(std::uint32_t* origin, const std::int32_t* at, const std::uint16_t* lanes,
+                               std::size_t quads, std::uint32_t count) {
+    const std::uint32_t n = Count ? std::uint32_t(Count) : count;
+    for (std::size_t q = 0; q < quads; ++q, at += 4) {
+        std::uint32_t* const p[4] = {origin + at[0], origin + at[1], origin + at[2], origin + at[3]};
+        __m256i v = _mm256_cvtepu8_epi16(Gather(p));
+        for (std::uint32_t i = 0; i < n; ++i, lanes += 32) {
+            const auto* l = reinterpret_cast<const __m256i*>(lanes);
+            v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_loadu_si256(l), _mm256_mullo_epi16(v, _mm256_loadu_si256(l + 1))),
+                                  8);
+        }
+        const __m256i out = _mm256_packus_epi16(v, v);
+        Scatter(p, _mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+    }
+}
+
+// The blender for quads of count blends: the widest the processor has, unrolled for the
+// counts outlined text gives (one to five).
+BlendQuads QuadsFor(std::uint32_t count) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const BlendQuads wide[] = {BlendQuadsAvx2<0>, BlendQuadsAvx2<1>, BlendQuadsAvx2<2>,
+                                      BlendQuadsAvx2<3>, BlendQuadsAvx2<4>, BlendQuadsAvx2<5>};
+    static const BlendQuads narrow[] = {BlendQuadsSse2<0>, BlendQuadsSse2<1>, BlendQuadsSse2<2>,
+                                        BlendQuadsSse2<3>, BlendQuadsSse2<4>, BlendQuadsSse2<5>};
+    const std::uint32_t k = count < 6 ? count : 0;
+    return avx2 ? wide[k] : narrow[k];
+}
+#else
+void BlendQuadsPlain(std::uint32_t* origin, const std::int32_t* at, const std::uint16_t* lanes, std::size_t quads,
+                     std::uint32_t count) {
+    for (std::size_t q = 0; q < quads; ++q, at += 4, lanes += count * 32)
+        for (int k = 0; k < 4; ++k) BlendOne(origin + at[k], lanes, count, k);
+}
+BlendQuads QuadsFor(std::uint32_t) { return BlendQuadsPlain; }
+#endif
+
+}  // namespace
+
+void Stack::Add(int penX, int baseline, const Bitmap& bitmap, std::uint32_t rgb) {
+    if (!bitmap.runs.empty()) paints_.push_back({penX + bitmap.left, baseline - bitmap.top, &bitmap, rgb & 0xFFFFFFu});
+}
+
+void Stack::Finish() {
+    if (paints_.empty()) return;
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    for (const Paint& p : paints_) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x + p.bitmap->width), y1 = std::max(y1, p.y + p.bitmap->height);
+    }
+    x0_ = x0, y0_ = y0, x1_ = x1, y1_ = y1;
+    const int w = x1 - x0, h = y1 - y0;
+    auto cellOf = [&](const Paint& p, const Bitmap::Run& r) {
+        return std::size_t(p.y - y0 + r.y) * std::size_t(w) + std::size_t(p.x - x0 + r.x);
+    };
+    // Each touched pixel's blends in paint order, gathered by counting first.
+    std::vector<std::uint32_t> start(std::size_t(w) * h + 1, 0);
+    for (const Paint& p : paints_)
+        for (const Bitmap::Run& r : p.bitmap->runs)
+            for (std::size_t c = cellOf(p, r), end = c + std::size_t(r.length); c < end; ++c) ++start[c + 1];
+    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    std::vector<Layer> all(start.back());
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (const Paint& p : paints_)
+        for (const Bitmap::Run& r : p.bitmap->runs) {
+            const std::uint8_t* cov = p.bitmap->coverage.data() + std::size_t(r.y) * p.bitmap->width + r.x;
+            std::size_t c = cellOf(p, r);
+            for (int i = 0; i < r.length; ++i, ++c) all[next[c]++] = {p.rgb, Weight(cov[i])};
+        }
+    paints_.clear();
+    paints_.shrink_to_fit();
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t c = std::size_t(y) * w + x;
+            std::uint32_t from = start[c];
+            const std::uint32_t to = start[c + 1];
+            if (from == to) continue;
+            // What lies under a full cover doesn't show: the cover and what follows it fold
+            // into one full cover of the colour they leave.
+            std::uint32_t solid = to;
+            for (std::uint32_t i = from; i < to; ++i)
+                if (all[i].a == 256) solid = i;
+            if (solid != to) {
+                std::uint32_t rgb = all[solid].rgb;
+                for (std::uint32_t i = solid + 1; i < to; ++i) rgb = Blend32(rgb, all[i].rgb, all[i].a) & 0xFFFFFFu;
+                all[solid] = {rgb, 256};
+                from = solid;
+                AddPixel(x + x0, y + y0, &all[solid], 1);
+                continue;
+            }
+            AddPixel(x + x0, y + y0, &all[from], to - from);
+        }
+    for (Group& g : groups_) {
+        g.pixels = g.at.size() / 2;
+        // The last quad filled up with copies of its last pixel, lanes and all.
+        for (std::size_t k = g.pixels % 4; k != 0 && k < 4; ++k) {
+            g.at.push_back(g.at[2 * (g.pixels - 1)]);
+            g.at.push_back(g.at[2 * (g.pixels - 1) + 1]);
+            std::uint16_t* lanes = g.lanes.data() + ((g.pixels - 1) / 4) * g.count * 32;
+            const std::size_t last = (g.pixels - 1) % 4;
+            for (std::uint32_t i = 0; i < g.count; ++i, lanes += 32)
+                for (int c = 0; c < 4; ++c) {
+                    lanes[k * 4 + c] = lanes[last * 4 + c];
+                    lanes[16 + k * 4 + c] = lanes[16 + last * 4 + c];
+                }
+        }
+    }
+}
+
+void Stack::AddPixel(int x, int y, const Layer* layers, std::uint32_t count) {
+    if (groups_.size() <= count) groups_.resize(count + 1);
+    Group& g = groups_[count];
+    g.count = count;
+    const std::size_t j = g.at.size() / 2, k = j % 4;
+    g.at.push_back(std::int16_t(x));
+    g.at.push_back(std::int16_t(y));
+    if (k == 0) g.lanes.resize(g.lanes.size() + std::size_t(count) * 32, 0);
+    std::uint16_t* lanes = g.lanes.data() + (j / 4) * count * 32;
+    for (std::uint32_t i = 0; i < count; ++i, lanes += 32) {
+        const std::uint32_t a = layers[i].a, rgb = layers[i].rgb;
+        for (int c = 0; c < 3; ++c) {
+            lanes[k * 4 + c] = std::uint16_t(((rgb >> (8 * c)) & 0xFF) * a);
+            lanes[16 + k * 4 + c] = std::uint16_t(256 - a);
+        }
+        lanes[16 + k * 4 + 3] = 256;  // the top byte stays
+    }
+}
+
+void Stack::Draw(const win32::PixelView& target, int x, int y) const {
+    if (!target.pixels) return;
+    for (const Group& g : groups_)
+        if (g.pixels) DrawGroup(g, target, x, y);
+}
+
+void Stack::DrawGroup(const Group& g, const win32::PixelView& t, int x, int y) const {
+    if (x + x0_ >= 0 && y + y0_ >= 0 && x + x1_ <= t.width && y + y1_ <= t.height && t.pitch % 4 == 0) {
+        // Wholly inside: no pixel needs a check.
+        const std::size_t n = g.at.size() / 2;
+        if (g.offsetsPitch != t.pitch) {
+            g.offsets.resize(n);
+            for (std::size_t j = 0; j < n; ++j) g.offsets[j] = g.at[2 * j + 1] * (t.pitch / 4) + g.at[2 * j];
+            g.offsetsPitch = t.pitch;
+        }
+        std::uint32_t* origin = reinterpret_cast<std::uint32_t*>(t.pixels + std::ptrdiff_t(y) * t.pitch) + x;
+        QuadsFor(g.count)(origin, g.offsets.data(), g.lanes.data(), n / 4, g.count);
+        return;
+    }
+    for (std::size_t j = 0; j < g.pixels; ++j) {
+        const int px = x + g.at[2 * j], py = y + g.at[2 * j + 1];
+        if (px < 0 || py < 0 || px >= t.width || py >= t.height) continue;
+        std::uint32_t* p = reinterpret_cast<std::uint32_t*>(t.pixels + std::ptrdiff_t(py) * t.pitch) + px;
+        BlendOne(p, g.lanes.data() + (j / 4) * g.count * 32, g.count, int(j % 4));
+    }
+}
+
+std::size_t Stack::Bytes() const {
+    std::size_t n = sizeof(*this) + groups_.capacity() * sizeof(Group);
+    // The offsets count as made, so that the figure stays the same once drawn.
+    for (const Group& g : groups_) n += g.at.capacity() * 2 + g.lanes.capacity() * 2 + g.at.size() / 2 * 4;
+    return n;
+}
+
+}  // namespace glyph
