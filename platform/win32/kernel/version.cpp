@@ -109,7 +109,10 @@ void win32::DescribeVersion(const VersionFacts& facts, OSVERSIONINFOA& info) {
     if (name.empty()) name = OsReleaseValue(facts.osRelease, "NAME");
     if (name.empty()) name = "Linux";
     std::string service = Cp932FromUtf8(name);
-    if (!facts.kernelRelease.empty()) service += " " + Cp932FromUtf8(facts.kernelRelease);
+    if (!facts.kernelRelease.empty()) {
+        service += ' ';
+        service += Cp932FromUtf8(facts.kernelRelease);
+    }
     // Cut to the record's 127 bytes without splitting a double-byte character.
     std::size_t length = 0;
     while (length < service.size()) {
