@@ -105,6 +105,8 @@ BOOL DeleteDC(HDC dc) {
 
 BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) {
     if (!destination || !source || rop != SRCCOPY) return FALSE;
+    if (source->drawer) source->drawer->SettlePixels(false);
+    if (destination->drawer) destination->drawer->SettlePixels(true);
     const win32::PixelView& d = destination->target;
     win32::DibView s = win32::PaletteOf(source);
     win32::DibView dv = win32::PaletteOf(destination);

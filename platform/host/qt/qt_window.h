@@ -71,6 +71,7 @@ private:
     bool shown_ = false;
     // The last frame went straight into the backing store, which therefore holds the kept frame.
     bool shownDirectly_ = false;
+    std::uint64_t keptVersion_ = 0;  // the version of the kept frame's pixels, 0 when unknown
     int outerWidth_ = 0, outerHeight_ = 0;
 };
 
