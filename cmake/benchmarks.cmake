@@ -22,3 +22,8 @@ target_compile_definitions(scene_bench PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINAR
 add_executable(screen_bench bench/screen_bench.cpp)
 target_link_libraries(screen_bench PRIVATE sorvane_host_headless sorvane_tpx_writer
   benchmark::benchmark)
+
+# The yardstick of the game's processor time under a display: a Qt loop presenting a
+# fixed frame every refresh (bench/cpu_check.sh runs both).
+add_executable(present_floor bench/present_floor.cpp)
+target_link_libraries(present_floor PRIVATE Qt6::Widgets)
