@@ -64,7 +64,7 @@ echo "over $SECONDS_MEASURED s of one core:"
 echo "  game, all threads          $(pct $((g1 - g0)))"
 echo "  game, main thread          $(pct $((m1 - m0)))"
 echo "  game, other threads        $(pct $((o1 - o0)))  (threads alive at the end: $(ls /proc/$GAME/task | wc -l))"
-join "$WORK/threads0" "$WORK/threads1" 2>/dev/null | while read -r name a b; do
+paste -d ' ' "$WORK/threads0" "$WORK/threads1" | while read -r name a _ b; do
     printf "    %-24s %s\n" "$name" "$(pct $((b - a)))"
 done
 echo "  floor, presenting 300x300  $(pct $((f1 - f0)))"
