@@ -111,7 +111,11 @@ HRESULT Surface::GetDC(HDC* dc) {
 HRESULT Surface::ReleaseDC(HDC dc) {
     if (!dc_ || dc != dc_.get()) return DDERR_INVALIDPARAMS;
     dc_.reset();
-    if (!dcRecords_) Changed();
+    // Drawing recorded while the context was out may read the texels about to change.
+    if (!dcRecords_) {
+        Settle();
+        Changed();
+    }
     dcRecords_ = false;
     return DD_OK;
 }
@@ -148,6 +152,7 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) {
 HRESULT Surface::Unlock(RECT* rect) {
     if (rect) return DDERR_UNSUPPORTED;
     if (!locked_) return DDERR_NOTLOCKED;
+    Settle();
     locked_ = false;
     Changed();
     return DD_OK;
