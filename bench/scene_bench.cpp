@@ -92,8 +92,9 @@ int main(int argc, char** argv) {
     // The game reads data/ under its working directory: the build folder's default content.
     std::filesystem::current_path(SORVANE_BINARY_DIR);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    // First, in a fresh process: the scene's statics carry over from one game to the next.
     RunningSceneFrames();
+    benchmark::RunSpecifiedBenchmarks();
     std::printf("A frame is due every 16 ms: the director's share of that budget is the time above.\n");
     return 0;
 }
