@@ -14,6 +14,7 @@ chmod 700 "$WORK"
 Xvfb "$DISP" -screen 0 1024x768x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
 XVFB=$!
 sleep 2
+kill -0 $XVFB 2>/dev/null || { echo "cpu_check: display $DISP is taken"; exit 1; }
 export DISPLAY=$DISP
 cd "$BUILD"
 # A session of its own, so that another running copy does not hold the single-instance lock.
@@ -71,6 +72,9 @@ echo "  floor, presenting 300x300  $(pct $((f1 - f0)))"
 echo "  floor, presenting nothing  $(pct $((i1 - i0)))"
 echo "  screen at the end: $WORK/screen.png"
 kill $FLOOR $IDLE $GAME 2>/dev/null
+# A game held in a modal box (the completion box) does not end on SIGTERM: it is killed.
+for i in 1 2 3 4 5; do kill -0 $GAME 2>/dev/null || break; sleep 1; done
+kill -KILL $GAME 2>/dev/null
 wait $FLOOR $IDLE $GAME 2>/dev/null
 kill $XVFB
 wait $XVFB 2>/dev/null
