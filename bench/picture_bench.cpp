@@ -1,14 +1,17 @@
 // Benchmarks of the pictures part, each beside a plain memcpy of the pixels it touches:
 // loading every picture of an archive through CSprite::Load, and rasterising the
 // busiest frame of the game (background world quad, four additive glow copies, the
-// figure, a full-screen faded overlay).
+// figure, a full-screen overlay at a new fade level each frame), also beside pixman
+// compositing the same frame from the same texels, with caches warm and cleared.
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "tools/kit/bmp.h"
 #include "tools/tpx/tpx_writer.h"
 #include "platform/ddraw/factories.h"
+#include "platform/ddraw/surface.h"
 #include "platform/host/headless/headless_host.h"
 
 namespace {
@@ -123,6 +127,7 @@ void LoadAllMemcpy(benchmark::State& state) {
 struct Frame {
     CSprite background, figure, overlay;
     int fadeStep = 0;
+    float NextLevel() { return 0.25f + 0.5f * float(++fadeStep % 64) / 64; }
     Frame(World& w) {
         background.Load(w.device, w.archivePath.c_str(), 3);
         figure.Load(w.device, w.archivePath.c_str(), 2);
@@ -156,8 +161,9 @@ struct Frame {
             d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
             d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
             d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-            // Part 4 is the overlay in the middle of a fade: a new level each time.
-            overlay.Draw(d, 0, 0, 1, 1, part == 4 ? 0.25f + 0.5f * float(++fadeStep % 64) / 64 : 0.5f);
+            // The whole frame and part 4 have the overlay in the middle of a fade: a new
+            // level each time, as when the frame changes.
+            overlay.Draw(d, 0, 0, 1, 1, part == 3 ? 0.5f : NextLevel());
         }
         d->EndScene();
     }
@@ -172,12 +178,105 @@ long long FramePixels() {
     return 2 * 300 * 300 + 5 * figure;
 }
 
+// Evicts every cache level: the state of a frame drawn once every 16 ms with other work
+// in between.
+void ClearCaches() {
+    static std::vector<std::uint8_t> sweep(std::size_t(96) << 20);
+    static std::uint8_t round = 0;
+    std::memset(sweep.data(), ++round, sweep.size());
+    benchmark::ClobberMemory();
+}
+
+// Warm (range 0) or with the caches cleared before each frame (range 1).
+void Cold(benchmark::State& state) {
+    if (state.range(0) == 0) return;
+    state.PauseTiming();
+    ClearCaches();
+    state.ResumeTiming();
+}
+
+// Whatever the device kept of the last frame, the next one is drawn in full.
+void Touch(World& w) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = kDDSurfaceDesc2Size;
+    w.target->Lock(nullptr, &d, DDLOCK_WAIT, nullptr);
+    w.target->Unlock(nullptr);
+}
+
 void WorstFrame(benchmark::State& state) {
     World& w = TheWorld();
     Frame frame(w);
     frame.Draw(w.device);  // the texels are expanded on first use
     for (auto _ : state) {
+        Cold(state);
         frame.Draw(w.device);
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels"] = double(FramePixels());
+}
+
+// The same frame composited by pixman from the device's own expanded texels: source
+// copy of the background, four additions of the figure through a 0.5 mask, the keyed
+// figure over, and the overlay over through a mask at a new level each frame.
+struct PixmanFrame {
+    std::vector<std::uint32_t> background, figure, overlay, target;
+    pixman_image_t *bg = nullptr, *fig = nullptr, *ov = nullptr, *dst = nullptr, *half = nullptr;
+    int figureWidth = kFigureWidth, figureHeight = kFigureHeight;
+    int fadeStep = 0;
+
+    static std::vector<std::uint32_t> Copy(IDirectDrawSurface7* surface, bool keyed, int w, int h) {
+        const raster::Texture& t = ddraw::SurfaceOf(surface)->Texels(keyed);
+        std::vector<std::uint32_t> out(std::size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t texel = t.texels[std::size_t(y) * t.width + x];
+                // Premultiplied: a keyed texel is transparent black, the rest opaque.
+                out[std::size_t(y) * w + x] = keyed && (texel >> 24) == 0 ? 0u : texel | 0xFF000000u;
+            }
+        return out;
+    }
+    static pixman_image_t* Image(pixman_format_code_t format, std::vector<std::uint32_t>& pixels, int w, int h) {
+        return pixman_image_create_bits(format, w, h, pixels.data(), w * 4);
+    }
+    explicit PixmanFrame(Frame& f) {
+        background = Copy(f.background.surface, false, 300, 300);
+        figure = Copy(f.figure.surface, true, figureWidth, figureHeight);
+        overlay = Copy(f.overlay.surface, false, 300, 300);
+        target.assign(300 * 300, 0);
+        bg = Image(PIXMAN_x8r8g8b8, background, 300, 300);
+        fig = Image(PIXMAN_a8r8g8b8, figure, figureWidth, figureHeight);
+        ov = Image(PIXMAN_x8r8g8b8, overlay, 300, 300);
+        dst = Image(PIXMAN_x8r8g8b8, target, 300, 300);
+        pixman_color_t grey = {0x8080, 0x8080, 0x8080, 0x8080};
+        half = pixman_image_create_solid_fill(&grey);
+    }
+    ~PixmanFrame() {
+        for (pixman_image_t* i : {bg, fig, ov, dst, half}) pixman_image_unref(i);
+    }
+    void Draw() {
+        const int bob[4] = {0, 3, -4, 7};
+        pixman_image_composite32(PIXMAN_OP_SRC, bg, nullptr, dst, 0, 0, 0, 0, 0, 0, 300, 300);
+        for (int i = 0; i < 4; ++i)
+            pixman_image_composite32(PIXMAN_OP_ADD, fig, half, dst, 0, 0, 0, 0, 15 + bob[i], 32 + 2 * i, figureWidth,
+                                     figureHeight);
+        pixman_image_composite32(PIXMAN_OP_OVER, fig, nullptr, dst, 0, 0, 0, 0, 15, 32, figureWidth, figureHeight);
+        std::uint16_t level = std::uint16_t((0.25f + 0.5f * float(++fadeStep % 64) / 64) * 0xFFFF);
+        pixman_color_t fade = {level, level, level, level};
+        pixman_image_t* mask = pixman_image_create_solid_fill(&fade);
+        pixman_image_composite32(PIXMAN_OP_OVER, ov, mask, dst, 0, 0, 0, 0, 0, 0, 300, 300);
+        pixman_image_unref(mask);
+    }
+};
+
+void WorstFramePixman(benchmark::State& state) {
+    World& w = TheWorld();
+    Frame frame(w);
+    frame.Draw(w.device);
+    PixmanFrame twin(frame);
+    twin.Draw();
+    for (auto _ : state) {
+        Cold(state);
+        twin.Draw();
         benchmark::ClobberMemory();
     }
     state.counters["pixels"] = double(FramePixels());
@@ -192,6 +291,7 @@ void FramePart(benchmark::State& state) {
     frame.Draw(w.device);
     const int part = int(state.range(0));
     for (auto _ : state) {
+        Touch(w);
         frame.Draw(w.device, part);
         benchmark::ClobberMemory();
     }
@@ -206,6 +306,7 @@ void WorstFrameMemcpy(benchmark::State& state) {
     std::vector<std::uint32_t> from(300 * 300, 7), to(300 * 300);
     const long long full = 300 * 300, fig = (FramePixels() - 2 * full) / 5;
     for (auto _ : state) {
+        Cold(state);
         std::memcpy(to.data(), from.data(), std::size_t(full) * 4);
         for (int i = 0; i < 5; ++i) std::memcpy(to.data(), from.data(), std::size_t(fig) * 4);
         std::memcpy(to.data(), from.data(), std::size_t(full) * 4);
@@ -216,19 +317,32 @@ void WorstFrameMemcpy(benchmark::State& state) {
 
 BENCHMARK(LoadAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAllMemcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(WorstFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(WorstFrameMemcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WorstFrame)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WorstFramePixman)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WorstFrameMemcpy)->Arg(0)->Unit(benchmark::kMicrosecond);
+// Each frame after the caches were cleared: fewer runs, each paying for the clearing.
+BENCHMARK(WorstFrame)->Arg(1)->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WorstFramePixman)->Arg(1)->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WorstFrameMemcpy)->Arg(1)->Iterations(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FramePart)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // Keeps each benchmark's time per iteration, to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With repetitions, the median stands for the benchmark.
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration && !medians.count(r.run_name.str()))
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
+                medians.insert(r.run_name.str());
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    std::set<std::string> medians;
 };
 
 }  // namespace
@@ -237,13 +351,18 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* what, const char* memcpyName) {
-        if (reporter.times.count(what) && reporter.times.count(memcpyName))
-            std::printf("%-12s %10.3f vs memcpy %10.3f: ratio %.2f\n", what, reporter.times[what],
-                        reporter.times[memcpyName], reporter.times[what] / reporter.times[memcpyName]);
+    auto ratio = [&](const std::string& what, const std::string& other, const char* otherName, const char* label) {
+        if (reporter.times.count(what) && reporter.times.count(other))
+            std::printf("%-10s %-4s %10.3f vs %-6s %10.3f: ratio %.2f\n", what.substr(0, what.find('/')).c_str(), label,
+                        reporter.times[what], otherName, reporter.times[other],
+                        reporter.times[what] / reporter.times[other]);
     };
-    ratio("LoadAll", "LoadAllMemcpy");
-    ratio("WorstFrame", "WorstFrameMemcpy");
+    ratio("LoadAll", "LoadAllMemcpy", "memcpy", "");
+    const char* runs[2][2] = {{"/0", "warm"}, {"/1/iterations:400", "cold"}};
+    for (auto& r : runs) {
+        ratio(std::string("WorstFrame") + r[0], std::string("WorstFramePixman") + r[0], "pixman", r[1]);
+        ratio(std::string("WorstFrame") + r[0], std::string("WorstFrameMemcpy") + r[0], "memcpy", r[1]);
+    }
     benchmark::Shutdown();
     return 0;
 }

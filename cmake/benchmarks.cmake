@@ -7,9 +7,13 @@ add_executable(audio_bench bench/audio_bench.cpp)
 target_link_libraries(audio_bench PRIVATE sorvane_host_headless benchmark::benchmark)
 target_compile_definitions(audio_bench PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
-add_executable(picture_bench bench/picture_bench.cpp)
-target_link_libraries(picture_bench PRIVATE sorvane_host_headless sorvane_tpx_writer sorvane_kit
-  benchmark::benchmark)
+# pixman is the yardstick of the worst frame, not something the game uses.
+pkg_check_modules(PIXMAN IMPORTED_TARGET pixman-1)
+if(PIXMAN_FOUND)
+  add_executable(picture_bench bench/picture_bench.cpp)
+  target_link_libraries(picture_bench PRIVATE sorvane_host_headless sorvane_tpx_writer sorvane_kit
+    benchmark::benchmark PkgConfig::PIXMAN)
+endif()
 
 add_executable(scene_bench bench/scene_bench.cpp)
 target_link_libraries(scene_bench PRIVATE sorvane_sim_support benchmark::benchmark)
@@ -22,3 +26,8 @@ target_link_libraries(screen_bench PRIVATE sorvane_host_headless sorvane_tpx_wri
 add_executable(load_bench bench/load_bench.cpp)
 target_link_libraries(load_bench PRIVATE sorvane_host_headless benchmark::benchmark)
 target_compile_definitions(load_bench PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+
+# The yardstick of the game's processor time under a display: a Qt loop presenting a
+# fixed frame every refresh (bench/cpu_check.sh runs both).
+add_executable(present_floor bench/present_floor.cpp)
+target_link_libraries(present_floor PRIVATE Qt6::Widgets)

@@ -2,8 +2,6 @@
 // demand and copied to the window's client area by the host.
 #include "platform/d3dx/context.h"
 
-#include <algorithm>
-
 #include "platform/d3dx/d3dx.h"
 #include "platform/ddraw/factories.h"
 #include "platform/host/host.h"
@@ -37,13 +35,9 @@ public:
 
     HRESULT Clear(DWORD flags) override {
         if (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER)) return D3DXERR_INVALIDPARAMETER;
-        if (flags & D3DCLEAR_TARGET) {
-            const win32::PixelView view = ddraw::ViewOf(back_);
-            for (int y = 0; y < view.height; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(view.pixels + std::ptrdiff_t(y) * view.pitch);
-                std::fill(row, row + view.width, kClearColor);
-            }
-        }
+        // Through the device, in order with its drawing: a clear that the frame's first draw
+        // covers costs nothing.
+        if (flags & D3DCLEAR_TARGET) ddraw::ClearTarget(device_, kClearColor);
         // Depth testing is never enabled on this device, so the depth buffer is its clear
         // value alone.
         if (flags & D3DCLEAR_ZBUFFER) depth_ = kClearDepth;
@@ -63,6 +57,7 @@ public:
             frame.width = view.width;
             frame.height = view.height;
             frame.pitchPixels = view.pitch / 4;
+            frame.version = ddraw::VersionOf(back_);
             system.Present(window_, frame);
         }
         if (!(flags & D3DX_UPDATE_NOVSYNC)) system.WaitForVerticalBlank(window_);

@@ -1,5 +1,7 @@
 // The software Direct3D 7 device: states, transforms, material, texture and strips of
-// pre-transformed or lit world vertices, rasterised into an X8R8G8B8 render target.
+// pre-transformed or lit world vertices, recorded and rasterised into an X8R8G8B8 render
+// target when the scene ends or the target is read.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cassert>
@@ -8,6 +10,7 @@
 
 #include "platform/ddraw/factories.h"
 #include "platform/ddraw/raster.h"
+#include "platform/ddraw/scene_record.h"
 #include "platform/ddraw/surface.h"
 #include "platform/win32/com/object.h"
 
@@ -67,10 +70,11 @@ std::vector<ClipVertex> ClipAgainst(const std::vector<ClipVertex>& in, F distanc
     return out;
 }
 
-class Device final : public win32::ComObject<IDirect3DDevice7> {
+class Device final : public win32::ComObject<IDirect3DDevice7>, public Drawer, public win32::DcDrawer {
 public:
     explicit Device(IDirectDrawSurface7* target) : target_(target) {
         target_->AddRef();
+        SurfaceOf(target_)->AttachDrawer(this, this);
         renderStates_.fill(0);
         renderStates_[D3DRENDERSTATE_ZENABLE] = 0;  // no depth buffer is attached
         renderStates_[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
@@ -95,6 +99,9 @@ public:
         material_ = {};
     }
     ~Device() override {
+        // What is pending still lands: the target may be read after the device is gone.
+        Settle();
+        SurfaceOf(target_)->AttachDrawer(nullptr, nullptr);
         if (texture_) texture_->Release();
         target_->Release();
     }
@@ -107,7 +114,38 @@ public:
     HRESULT EndScene() override {
         if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
         inScene_ = false;
+        Settle();
         return D3D_OK;
+    }
+
+    void Clear(std::uint32_t colour) { record_.Clear(colour); }
+
+    // Drawer: the record lands in the target, unless it repeats what the target shows.
+    void Settle() override {
+        if (record_.Empty() || settling_) return;
+        settling_ = true;
+        Surface* target = SurfaceOf(target_);
+        const bool untouched = target->Version() == drawnVersion_;
+        if (record_.Render(target->View(), untouched)) {
+            target->Touched();
+            drawnVersion_ = target->Version();
+        }
+        for (IDirectDrawSurface7* texture : readers_) {
+            SurfaceOf(texture)->ForgetReader(this);
+            texture->Release();
+        }
+        readers_.clear();
+        settling_ = false;
+    }
+
+    // DcDrawer: text on the target's context joins the record.
+    bool RecordText(const HDC__& dc, int x, int y, const char* text, int length) override {
+        record_.Text(dc, x, y, text, length);
+        return true;
+    }
+    void SettlePixels(bool willWrite) override {
+        Settle();
+        if (willWrite) SurfaceOf(target_)->Touched();
     }
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
@@ -195,6 +233,7 @@ public:
         if (!vertices) return DDERR_INVALIDPARAMS;
         if (count < 3) return D3D_OK;
         Surface* target = SurfaceOf(target_);
+        const TextureKey key = NoteTexture();
         raster::Target rt;
         const win32::PixelView& view = target->View();
         rt.pixels = reinterpret_cast<std::uint32_t*>(view.pixels);
@@ -213,7 +252,7 @@ public:
                     v[k] = {p[0], p[1], p[3], p[6], p[7]};
                 }
                 std::memcpy(&sh.diffuse, f + 4, 4);
-                if (raster::DrawRectangle(rt, v, sh)) return D3D_OK;
+                if (record_.Rectangle(rt, v, sh, key)) return D3D_OK;
             }
             for (DWORD i = 0; i + 2 < count; ++i) {
                 raster::Vertex v[3];
@@ -225,7 +264,7 @@ public:
                 std::uint32_t diffuse;
                 std::memcpy(&diffuse, f + 8 * i + 4, 4);
                 sh.diffuse = diffuse;
-                DrawScreen(rt, v, sh, i);
+                DrawScreen(rt, v, sh, key, i);
             }
         } else {
             sh.diffuse = LitColour();
@@ -241,7 +280,7 @@ public:
                     v[k] = {float(rt.width * 0.5 * (1 + c.x * rhw)), float(rt.height * 0.5 * (1 - c.y * rhw)),
                             float(rhw), float(c.u), float(c.v)};
                 }
-                if (inside && raster::DrawRectangle(rt, v, sh)) return D3D_OK;
+                if (inside && record_.Rectangle(rt, v, sh, key)) return D3D_OK;
             }
             for (DWORD i = 0; i + 2 < count; ++i) {
                 std::vector<ClipVertex> poly;
@@ -262,7 +301,7 @@ public:
                 bool keepWinding = CullKeeps(screen[0], screen[1], screen[2], i);
                 if (!keepWinding) continue;
                 for (std::size_t k = 1; k + 1 < screen.size(); ++k)
-                    raster::DrawTriangle(rt, screen[0], screen[k], screen[k + 1], sh);
+                    record_.Triangle(rt, screen[0], screen[k], screen[k + 1], sh, key);
             }
         }
         return D3D_OK;
@@ -336,10 +375,23 @@ private:
     }
 
     // Pre-transformed vertices are clipped by the rasteriser's scissor to the target.
-    void DrawScreen(const raster::Target& rt, const raster::Vertex v[3], const raster::Shading& sh,
-                    DWORD index) const {
+    void DrawScreen(const raster::Target& rt, const raster::Vertex v[3], const raster::Shading& sh, TextureKey key,
+                    DWORD index) {
         if (!CullKeeps(v[0], v[1], v[2], index)) return;
-        raster::DrawTriangle(rt, v[0], v[1], v[2], sh);
+        record_.Triangle(rt, v[0], v[1], v[2], sh, key);
+    }
+
+    // The texture about to be drawn with: kept, and told of the pending drawing, until
+    // the record lands.
+    TextureKey NoteTexture() {
+        Surface* tex = SurfaceOf(texture_);
+        if (!tex) return {};
+        if (std::find(readers_.begin(), readers_.end(), texture_) == readers_.end()) {
+            tex->NoteReader(this);
+            texture_->AddRef();
+            readers_.push_back(texture_);
+        }
+        return {tex->Version(), renderStates_[D3DRENDERSTATE_COLORKEYENABLE] != FALSE && tex->HasSourceKey()};
     }
 
     IDirectDrawSurface7* target_;
@@ -349,9 +401,17 @@ private:
     D3DMATRIX world_, view_, projection_;
     D3DMATERIAL7 material_;
     bool inScene_ = false;
+    SceneRecord record_;
+    std::vector<IDirectDrawSurface7*> readers_;  // textures the record samples, one reference each
+    std::uint64_t drawnVersion_ = 0;             // the target's version after the record last landed
+    bool settling_ = false;
 };
 
 }  // namespace
+
+void ClearTarget(IDirect3DDevice7* device, std::uint32_t colour) {
+    if (auto* d = dynamic_cast<Device*>(device)) d->Clear(colour);
+}
 
 IDirect3DDevice7* CreateDevice(IDirectDrawSurface7* renderTarget) {
     Surface* target = SurfaceOf(renderTarget);

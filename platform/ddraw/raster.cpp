@@ -1,5 +1,6 @@
 // Triangle set-up, spans and the per-pixel texture, colour and blend stages.
 #include "platform/ddraw/raster.h"
+#include "platform/ddraw/raster_primitive.h"
 #include "platform/ddraw/raster_stages.h"
 
 #include <algorithm>
@@ -37,16 +38,8 @@ std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return -FloorDiv(-n, d); 
 // Nearest integer, halves away from zero, for values well inside the 64-bit range.
 inline std::int64_t Round(double x) { return std::int64_t(x < 0 ? x - 0.5 : x + 0.5); }
 
-// Inside when a*X + b*Y + c >= 0, X and Y in subpixels.
-struct Edge {
-    std::int64_t a, b, c;
-};
-
-// An attribute as a plane over target pixels.
-struct Plane {
-    double at0 = 0, dx = 0, dy = 0;  // value at (0, 0) and its gradients
-    double At(double x, double y) const { return at0 + dx * x + dy * y; }
-};
+using detail::Edge;
+using detail::Plane;
 
 struct Setup {
     Edge edge[3];
@@ -132,22 +125,32 @@ inline int ClampIndex(double f, int size) {
 
 }  // namespace
 
-void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, const Vertex& vc, const Shading& sh) {
-    if (!target.pixels || target.width <= 0 || target.height <= 0) return;
+bool PrepareTriangle(const Target& target, const Vertex& va, const Vertex& vb, const Vertex& vc, const Shading& sh,
+                     Primitive& prim) {
+    prim.kind = Primitive::Kind::Empty;
+    if (!target.pixels || target.width <= 0 || target.height <= 0) return false;
     const Vertex *a = &va, *b = &vb, *c = &vc;
     Setup s;
-    if (!Prepare(target, a, b, c, s)) return;
-    Stages st = MakeStages(sh);
+    if (!Prepare(target, a, b, c, s)) return false;
+    prim.kind = Primitive::Kind::Triangle;
+    for (int i = 0; i < 3; ++i) prim.edge[i] = s.edge[i];
+    prim.yFirst = s.yFirst;
+    prim.yLast = s.yLast;
+    prim.overwrites = false;
+    prim.st = MakeStages(sh);
     const Texture* tex = sh.texture;
-    bool haveTexture = tex && tex->texels && tex->width > 0 && tex->height > 0;
-    const SpanFunction plain = PickSpan(st, false, false);
-    const SpanFunction keyed = haveTexture ? PickSpan(st, tex->alphaMarksKey, tex->keep != nullptr) : plain;
+    const bool haveTexture = tex && tex->texels && tex->width > 0 && tex->height > 0;
+    prim.tex = haveTexture ? tex : nullptr;
+    prim.texels = haveTexture ? tex->texels : nullptr;
+    prim.plain = PickSpan(prim.st, false, false);
+    prim.keyed = haveTexture ? PickSpan(prim.st, tex->alphaMarksKey, tex->keep != nullptr) : prim.plain;
 
-    bool perspective = !(a->rhw == b->rhw && b->rhw == c->rhw);
-    Plane pu, pv, pw;
+    prim.perspective = !(a->rhw == b->rhw && b->rhw == c->rhw);
+    Plane &pu = prim.pu, &pv = prim.pv, &pw = prim.pw;
+    pu = pv = pw = Plane{};
     if (haveTexture) {
         double W = tex->width, H = tex->height;
-        if (perspective) {
+        if (prim.perspective) {
             pu = MakePlane(*a, *b, *c, a->u * W * a->rhw, b->u * W * b->rhw, c->u * W * c->rhw);
             pv = MakePlane(*a, *b, *c, a->v * H * a->rhw, b->v * H * b->rhw, c->v * H * c->rhw);
             pw = MakePlane(*a, *b, *c, a->rhw, b->rhw, c->rhw);
@@ -159,26 +162,41 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
 
     // When texel columns follow x alone (no rotation, no perspective), each pixel column's
     // texel column is worked out once for the whole triangle.
-    static std::vector<int> columns;
-    columns.clear();
-    int columnsFrom = 0;
-    if (haveTexture && !perspective && pu.dy == 0 && pv.dx == 0) {
+    prim.columns.clear();
+    prim.columnsFrom = 0;
+    if (haveTexture && !prim.perspective && pu.dy == 0 && pv.dx == 0) {
         double xMin = std::min({a->x, b->x, c->x}), xMax = std::max({a->x, b->x, c->x});
         int from = int(std::max(0.0, std::floor(xMin))), to = int(std::min(double(target.width - 1), std::ceil(xMax)));
         double u0 = pu.At(from, 0) + kTexelBias, u1 = pu.At(to, 0) + kTexelBias;
         if (from <= to && std::fabs(u0) < double(1 << 24) && std::fabs(u1) < double(1 << 24)) {
-            columnsFrom = from;
-            columns.resize(std::size_t(to - from + 1));
-            for (int x = from; x <= to; ++x) columns[std::size_t(x - from)] = ClampIndex(pu.At(x, 0) + kTexelBias, tex->HeldColumns());
+            prim.columnsFrom = from;
+            prim.columns.resize(std::size_t(to - from + 1));
+            for (int x = from; x <= to; ++x)
+                prim.columns[std::size_t(x - from)] = ClampIndex(pu.At(x, 0) + kTexelBias, tex->HeldColumns());
         }
     }
+    return true;
+}
+
+namespace {
+
+void TriangleRows(const Target& target, const Primitive& prim, int yFrom, int yTo) {
+    Setup s;
+    for (int i = 0; i < 3; ++i) s.edge[i] = prim.edge[i];
+    const Stages& st = prim.st;
+    const Texture* tex = prim.tex;
+    const SpanFunction plain = prim.plain, keyed = prim.keyed;
+    const Plane &pu = prim.pu, &pv = prim.pv, &pw = prim.pw;
+    const bool perspective = prim.perspective;
+    const std::vector<int>& columns = prim.columns;
+    const int columnsFrom = prim.columnsFrom;
     std::uint32_t texels[kChunk];
     std::uint32_t keeps[kChunk];
-    for (int y = s.yFirst; y <= s.yLast; ++y) {
+    for (int y = yFrom; y <= yTo; ++y) {
         int x0, x1;
         if (!Span(s, y, target.width, x0, x1)) continue;
         std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
-        if (!haveTexture) {
+        if (!tex) {
             for (int x = x0; x <= x1; x += kChunk) plain(st, WhiteTexels(), nullptr, row + x, std::min(kChunk, x1 - x + 1));
             continue;
         }
@@ -262,7 +280,48 @@ void DrawTriangle(const Target& target, const Vertex& va, const Vertex& vb, cons
     }
 }
 
-bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
+// A texture drawn again and again with the same flat colour (the glow copies) is put
+// through the colour stage once; the alpha that follows from it is constant. The top
+// byte of each texel is left as it was, so keyed texels stay marked. Null when the
+// texels are read as they are. Modulated texels that a batch still reads are not
+// rebuilt for another colour in that batch.
+const std::uint32_t* Modulated(const Texture* tex, const Shading& sh, Stages& st, std::uint64_t batch) {
+    if (!tex->modulated || st.identity || !st.opaque || tex->keep ||
+        !(st.blend == Stages::Blend::Off || st.blend == Stages::Blend::Add || st.blend == Stages::Blend::Over))
+        return nullptr;
+    ModulatedTexels& m = *tex->modulated;
+    int op = int(sh.colorOp) * 8 + int(sh.alphaOp);
+    if (m.diffuse == sh.diffuse && m.op == op) {
+        ++m.uses;
+    } else {
+        if (batch != 0 && m.batch == batch && m.built) return nullptr;
+        m.diffuse = sh.diffuse, m.op = op, m.uses = 1, m.built = false;
+    }
+    if (m.uses < 2) return nullptr;
+    std::size_t count = std::size_t(tex->HeldColumns()) * tex->HeldRows();
+    if (!m.built) {
+        m.texels.assign(tex->texels, tex->texels + count);
+        Stages colour = st;
+        colour.blend = Stages::Blend::Off;
+        for (std::size_t at = 0; at < count; at += kChunk) {
+            int c = int(std::min<std::size_t>(kChunk, count - at));
+            std::uint32_t opaque[kChunk];
+            for (int i = 0; i < c; ++i) opaque[i] = tex->texels[at + i] | 0xFF000000u;
+            ShadeSpan(colour, opaque, nullptr, false, m.texels.data() + at, c);
+            for (int i = 0; i < c; ++i)
+                m.texels[at + i] = (m.texels[at + i] & 0x00FFFFFFu) | (tex->texels[at + i] & 0xFF000000u);
+        }
+        m.built = true;
+    }
+    m.batch = batch;
+    st.identity = true;
+    return m.texels.data();
+}
+
+}  // namespace
+
+bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, Primitive& prim, std::uint64_t batch) {
+    prim.kind = Primitive::Kind::Empty;
     // Corners in strip order: 0 and 1 share x, 2 and 3 share x; 0 and 2 share y, 1 and 3 share y.
     if (!(v[0].x == v[1].x && v[2].x == v[3].x && v[0].y == v[2].y && v[1].y == v[3].y)) return false;
     if (!(v[0].rhw == v[1].rhw && v[1].rhw == v[2].rhw && v[2].rhw == v[3].rhw)) return false;
@@ -285,66 +344,50 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
 
     Stages st = MakeStages(sh);
     const Texture* tex = sh.texture;
-    if (!tex || !tex->texels || tex->width <= 0 || tex->height <= 0) {
-        const SpanFunction plain = PickSpan(st, false, false);
-        for (int y = y0; y <= y1; ++y) {
-            std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
-            for (int x = x0; x <= x1; x += kChunk) plain(st, WhiteTexels(), nullptr, row + x, std::min(kChunk, x1 - x + 1));
-        }
+    const bool haveTexture = tex && tex->texels && tex->width > 0 && tex->height > 0;
+    const int W = haveTexture ? tex->width : 0, H = haveTexture ? tex->height : 0;
+    // U follows x alone and V follows y alone.
+    double dUdx = 0, uAt0 = 0;
+    if (haveTexture) {
+        dUdx = (double(v[2].u) - v[0].u) * W / (double(v[2].x) - v[0].x);
+        uAt0 = double(v[0].u) * W + (x0 - double(v[0].x)) * dUdx + kTexelBias;
+        constexpr double kRange = double(1 << 24);
+        double uLast = uAt0 + dUdx * (n - 1);
+        if (!(std::fabs(uAt0) < kRange && std::fabs(uLast) < kRange && std::fabs(dUdx) < kRange)) return false;
+    }
+    prim.kind = Primitive::Kind::Rectangle;
+    prim.yFirst = y0;
+    prim.yLast = y1;
+    prim.x0 = x0;
+    prim.n = n;
+    prim.columns.clear();
+    prim.segments.clear();
+    prim.direct = false;
+    if (!haveTexture) {
+        prim.tex = nullptr;
+        prim.texels = nullptr;
+        prim.st = st;
+        prim.plain = prim.keyed = PickSpan(st, false, false);
+        prim.overwrites = st.blend == Stages::Blend::Off;
         return true;
     }
-    const int W = tex->width, H = tex->height, C = tex->HeldColumns(), R = tex->HeldRows();
-    const std::uint32_t* texelBase = tex->texels;
-    // A texture drawn again and again with the same flat colour (the glow copies) is put
-    // through the colour stage once; the alpha that follows from it is constant. The top
-    // byte of each texel is left as it was, so keyed texels stay marked.
-    if (tex->modulated && !st.identity && st.opaque && !tex->keep &&
-        (st.blend == Stages::Blend::Off || st.blend == Stages::Blend::Add || st.blend == Stages::Blend::Over)) {
-        ModulatedTexels& m = *tex->modulated;
-        int op = int(sh.colorOp) * 8 + int(sh.alphaOp);
-        if (m.diffuse == sh.diffuse && m.op == op) {
-            ++m.uses;
-        } else {
-            m.diffuse = sh.diffuse, m.op = op, m.uses = 1, m.built = false;
-        }
-        if (m.uses >= 2) {
-            std::size_t count = std::size_t(C) * R;
-            if (!m.built) {
-                m.texels.assign(tex->texels, tex->texels + count);
-                Stages colour = st;
-                colour.blend = Stages::Blend::Off;
-                for (std::size_t at = 0; at < count; at += kChunk) {
-                    int c = int(std::min<std::size_t>(kChunk, count - at));
-                    std::uint32_t opaque[kChunk];
-                    for (int i = 0; i < c; ++i) opaque[i] = tex->texels[at + i] | 0xFF000000u;
-                    ShadeSpan(colour, opaque, nullptr, false, m.texels.data() + at, c);
-                    for (int i = 0; i < c; ++i)
-                        m.texels[at + i] = (m.texels[at + i] & 0x00FFFFFFu) | (tex->texels[at + i] & 0xFF000000u);
-                }
-                m.built = true;
-            }
-            texelBase = m.texels.data();
-            st.identity = true;
-        }
-    }
-    // U follows x alone and V follows y alone.
-    double dUdx = (double(v[2].u) - v[0].u) * W / (double(v[2].x) - v[0].x);
-    double dVdy = (double(v[1].v) - v[0].v) * H / (double(v[1].y) - v[0].y);
-    double uAt0 = double(v[0].u) * W + (x0 - double(v[0].x)) * dUdx + kTexelBias;
-    constexpr double kRange = double(1 << 24);
-    double uLast = uAt0 + dUdx * (n - 1);
-    if (!(std::fabs(uAt0) < kRange && std::fabs(uLast) < kRange && std::fabs(dUdx) < kRange)) return false;
-    static std::vector<int> columns;
+    const std::uint32_t* modulated = Modulated(tex, sh, st, batch);
+    prim.tex = tex;
+    prim.texels = modulated ? modulated : tex->texels;
+    prim.st = st;
+    prim.dVdy = (double(v[1].v) - v[0].v) * H / (double(v[1].y) - v[0].y);
+    prim.vTop = double(v[0].v) * H;
+    prim.yTop = double(v[0].y);
+    std::vector<int>& columns = prim.columns;
     columns.resize(std::size_t(n));
     std::int64_t uf = Round(uAt0 * kFixedOne), du = Round(dUdx * kFixedOne);
-    for (int i = 0; i < n; ++i, uf += du) columns[std::size_t(i)] = ClampIndex(uf >> 32, C);
+    for (int i = 0; i < n; ++i, uf += du) columns[std::size_t(i)] = ClampIndex(uf >> 32, haveTexture ? tex->HeldColumns() : 0);
     // One texel per pixel when the columns run on without a gap or a repeat.
-    bool direct = columns[std::size_t(n - 1)] - columns[0] == n - 1 && du > 0 && du < std::int64_t(2 * kFixedOne);
+    prim.direct = columns[std::size_t(n - 1)] - columns[0] == n - 1 && du > 0 && du < std::int64_t(2 * kFixedOne);
     // Otherwise, runs of consecutive columns (a picture scaled by nearly 1 has few) are
     // read where they lie, when they are long enough to be worth it.
-    static std::vector<int> segments;  // start, count
-    segments.clear();
-    if (!direct) {
+    std::vector<int>& segments = prim.segments;
+    if (!prim.direct) {
         for (int i = 0; i < n;) {
             int from = i++;
             while (i < n && columns[std::size_t(i)] == columns[std::size_t(i - 1)] + 1) ++i;
@@ -353,14 +396,37 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
         }
         if (int(segments.size() / 2) * 16 > n) segments.clear();
     }
-    const SpanFunction plain = PickSpan(st, false, false);
-    const SpanFunction keyed = PickSpan(st, tex->alphaMarksKey, tex->keep != nullptr);
+    prim.plain = PickSpan(st, false, false);
+    prim.keyed = PickSpan(st, tex->alphaMarksKey, tex->keep != nullptr);
+    prim.overwrites = st.blend == Stages::Blend::Off && !tex->alphaMarksKey && !tex->keep;
+    return true;
+}
+
+namespace {
+
+void RectangleRows(const Target& target, const Primitive& prim, int yFrom, int yTo) {
+    const Stages& st = prim.st;
+    const int x0 = prim.x0, n = prim.n, x1 = x0 + n - 1;
+    const Texture* tex = prim.tex;
+    if (!tex) {
+        for (int y = yFrom; y <= yTo; ++y) {
+            std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
+            for (int x = x0; x <= x1; x += kChunk)
+                prim.plain(st, WhiteTexels(), nullptr, row + x, std::min(kChunk, x1 - x + 1));
+        }
+        return;
+    }
+    // Texels are read within the held ones; C is also the rows' stride.
+    const int C = tex->HeldColumns(), R = tex->HeldRows();
+    const std::vector<int>& columns = prim.columns;
+    const std::vector<int>& segments = prim.segments;
+    const SpanFunction plain = prim.plain, keyed = prim.keyed;
     std::uint32_t texels[kChunk];
     std::uint32_t keeps[kChunk];
-    for (int y = y0; y <= y1; ++y) {
+    for (int y = yFrom; y <= yTo; ++y) {
         std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
-        int ty = ClampIndex(double(v[0].v) * H + (y - double(v[0].y)) * dVdy + kTexelBias, R);
-        const std::uint32_t* trow = texelBase + std::size_t(ty) * C;
+        int ty = ClampIndex(prim.vTop + (y - prim.yTop) * prim.dVdy + kTexelBias, R);
+        const std::uint32_t* trow = prim.texels + std::size_t(ty) * C;
         const std::uint32_t* krow = tex->keep ? tex->keep + std::size_t(ty) * C : nullptr;
         if (!segments.empty()) {
             for (std::size_t g = 0; g < segments.size(); g += 2) {
@@ -371,7 +437,7 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
             }
             continue;
         }
-        if (direct && tex->runStart && tex->alphaMarksKey) {
+        if (prim.direct && tex->runStart && tex->alphaMarksKey) {
             // Only the runs of texels that are drawn: keyed ones cost nothing.
             int first = columns[0], last = columns[std::size_t(n - 1)];
             for (std::uint32_t r = tex->runStart[ty]; r < tex->runStart[ty + 1]; ++r) {
@@ -382,7 +448,7 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
             }
             continue;
         }
-        if (direct) {
+        if (prim.direct) {
             keyed(st, trow + columns[0], krow ? krow + columns[0] : nullptr, row + x0, n);
             continue;
         }
@@ -395,7 +461,35 @@ bool DrawRectangle(const Target& target, const Vertex* v, const Shading& sh) {
             keyed(st, texels, krow ? keeps : nullptr, row + x0 + x, count);
         }
     }
-    return true;
+}
+
+}  // namespace
+
+void DrawRows(const Target& target, const Primitive& prim, int from, int to) {
+    if (prim.kind == Primitive::Kind::Empty || !target.pixels) return;
+    int first = std::max(from, prim.yFirst), last = std::min({to - 1, prim.yLast, target.height - 1});
+    if (first > last) return;
+    if (prim.kind == Primitive::Kind::Triangle)
+        TriangleRows(target, prim, first, last);
+    else
+        RectangleRows(target, prim, first, last);
+}
+
+bool CoversTarget(const Target& target, const Primitive& prim) {
+    return prim.kind == Primitive::Kind::Rectangle && prim.overwrites && prim.x0 == 0 && prim.n == target.width &&
+           prim.yFirst == 0 && prim.yLast == target.height - 1;
+}
+
+long long CoveredPixels(const Target& target, const Vertex& va, const Vertex& vb, const Vertex& vc) {
+    const Vertex *a = &va, *b = &vb, *c = &vc;
+    Setup s;
+    if (!Prepare(target, a, b, c, s)) return 0;
+    long long total = 0;
+    for (int y = s.yFirst; y <= s.yLast; ++y) {
+        int x0, x1;
+        if (Span(s, y, target.width, x0, x1)) total += x1 - x0 + 1;
+    }
+    return total;
 }
 
 }  // namespace raster

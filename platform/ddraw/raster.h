@@ -24,6 +24,7 @@ struct ModulatedTexels {
     int op = -1;        // the stages' identity, -1 while empty
     int uses = 0;       // consecutive draws with this colour
     bool built = false;
+    std::uint64_t batch = 0;  // the batch of primitives reading these texels, 0 for none
     std::vector<std::uint32_t> texels;
 };
 
@@ -69,14 +70,6 @@ struct Vertex {
     float u, v;
 };
 
-// Draws the triangle in either winding. Triangles reaching beyond 2^20 pixels from the
-// origin, or with coordinates that are not finite, are not drawn.
-void DrawTriangle(const Target& target, const Vertex& a, const Vertex& b, const Vertex& c, const Shading& shading);
-
-// Draws the two triangles of a strip of four vertices in one pass when they form a
-// rectangle aligned with the axes whose texture coordinates follow x and y alone (a
-// screen quad, or an unrotated world quad facing the camera); the pixels are those the
-// two triangles would give. False, with nothing drawn, when the strip is not such a one.
-bool DrawRectangle(const Target& target, const Vertex* strip, const Shading& shading);
+// Triangles and rectangles are set up and drawn through raster_primitive.h.
 
 }  // namespace raster

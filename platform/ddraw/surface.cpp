@@ -81,12 +81,28 @@ Surface::Surface(int width, int height, win32::PixelFormat format)
     view_.format = format;
 }
 
+std::uint64_t Surface::NextVersion() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+void Surface::NoteReader(Drawer* reader) {
+    if (reader_ && reader_ != reader) reader_->Settle();
+    reader_ = reader;
+}
+
+void Surface::Settle() {
+    if (reader_) reader_->Settle();
+    if (drawer_) drawer_->Settle();
+}
+
 HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) {
     if (source || sourceRect || !(flags & DDBLT_COLORFILL)) {
         assert(!"only colour fills are supported");
         return DDERR_UNSUPPORTED;
     }
     if (!fx) return DDERR_INVALIDPARAMS;
+    Settle();
     RECT r{0, 0, view_.width, view_.height};
     if (destRect) {
         r.left = std::max<LONG>(destRect->left, 0);
@@ -118,6 +134,15 @@ HRESULT Surface::GetDC(HDC* dc) {
     dc_->target = view_;
     allZero_ = false;
     *dc = dc_.get();
+    // Text through the context of a device's target is recorded with the device's own
+    // drawing; the pixels change only when it is drawn.
+    dcRecords_ = textRecorder_ != nullptr;
+    if (dcRecords_) {
+        if (reader_) reader_->Settle();
+        dc_->drawer = textRecorder_;
+        return DD_OK;
+    }
+    Settle();
     Changed();
     return DD_OK;
 }
@@ -126,7 +151,12 @@ HRESULT Surface::ReleaseDC(HDC dc) {
     if (!dc_ || dc != dc_.get()) return DDERR_INVALIDPARAMS;
     win32::FlushText(dc);
     dc_.reset();
-    Changed();
+    // Drawing recorded while the context was out may read the texels about to change.
+    if (!dcRecords_) {
+        Settle();
+        Changed();
+    }
+    dcRecords_ = false;
     return DD_OK;
 }
 
@@ -137,6 +167,7 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) {
     }
     if (!desc || desc->dwSize != kDDSurfaceDesc2Size) return DDERR_INVALIDPARAMS;
     if (locked_ || dc_) return DDERR_SURFACEBUSY;
+    Settle();
     std::memset(reinterpret_cast<std::uint8_t*>(desc) + sizeof(DWORD), 0, sizeof(DDSURFACEDESC2) - sizeof(DWORD));
     desc->dwFlags = DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_LPSURFACE;
     desc->dwWidth = DWORD(view_.width);
@@ -162,6 +193,7 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) {
 HRESULT Surface::Unlock(RECT* rect) {
     if (rect) return DDERR_UNSUPPORTED;
     if (!locked_) return DDERR_NOTLOCKED;
+    Settle();
     locked_ = false;
     Changed();
     return DD_OK;
@@ -172,6 +204,7 @@ HRESULT Surface::SetColorKey(DWORD flags, DDCOLORKEY* key) {
         assert(!"only source-blit keys are supported");
         return DDERR_UNSUPPORTED;
     }
+    Settle();
     hasKey_ = key != nullptr;
     key_ = key ? *key : DDCOLORKEY{};
     Changed();
@@ -275,7 +308,16 @@ IDirectDrawSurface7* CreateSurface(int width, int height, win32::PixelFormat for
 
 win32::PixelView ViewOf(IDirectDrawSurface7* surface) {
     Surface* s = SurfaceOf(surface);
-    return s ? s->View() : win32::PixelView{};
+    if (!s) return win32::PixelView{};
+    s->Settle();
+    return s->View();
+}
+
+std::uint64_t VersionOf(IDirectDrawSurface7* surface) {
+    Surface* s = SurfaceOf(surface);
+    if (!s) return 0;
+    s->Settle();
+    return s->Version();
 }
 
 }  // namespace ddraw

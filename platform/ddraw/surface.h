@@ -17,6 +17,15 @@ namespace ddraw {
 // Longest side a surface may have.
 constexpr int kLargestSide = 4096;
 
+// A device that keeps drawing pending: it draws it when told to settle.
+class Drawer {
+public:
+    virtual void Settle() = 0;
+
+protected:
+    ~Drawer() = default;
+};
+
 class Surface final : public win32::ComObject<IDirectDrawSurface7> {
 public:
     Surface(int width, int height, win32::PixelFormat format);
@@ -28,11 +37,30 @@ public:
     HRESULT Unlock(RECT* rect) override;
     HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override;
 
-    // The pixels, which the caller may write: after it they are no longer known to be zero.
+    // The pixels as they are, without settling what a drawer has pending; the caller may
+    // write them, and after it they are no longer known to be zero.
     const win32::PixelView& View() const {
         allZero_ = false;
         return view_;
     }
+    bool HasSourceKey() const { return hasKey_; }
+    // Changes whenever the pixels or the key change; never the same for two surfaces.
+    std::uint64_t Version() const { return version_; }
+    // The drawer whose pending drawing lands here (the device it is the target of), and
+    // its text recorder for contexts handed out meanwhile; null detaches.
+    void AttachDrawer(Drawer* drawer, win32::DcDrawer* text) {
+        drawer_ = drawer;
+        textRecorder_ = text;
+    }
+    // A drawer whose pending drawing samples this surface, until it settles.
+    void NoteReader(Drawer* reader);
+    void ForgetReader(Drawer* reader) {
+        if (reader_ == reader) reader_ = nullptr;
+    }
+    // Draws whatever is pending that reads or writes these pixels.
+    void Settle();
+    // The pixels were changed by someone other than the surface's own calls.
+    void Touched() { Changed(); }
 
     // The texels as the device samples them, with keyed texels marked when keyed is set.
     // Rebuilt after any change to the pixels or the key. Rows and columns past the last that
@@ -45,6 +73,7 @@ private:
     int HeldRows() const;
     int HeldColumns(int rows) const;
     void Changed() {
+        version_ = NextVersion();
         texelsValid_[0] = texelsValid_[1] = false;
         modulated_[0] = modulated_[1] = raster::ModulatedTexels{};
     }
@@ -63,6 +92,13 @@ private:
     };
     Storage storage_;
     mutable bool allZero_ = true;  // no pixel has been anything but zero
+    static std::uint64_t NextVersion();
+
+    std::uint64_t version_ = NextVersion();
+    Drawer* drawer_ = nullptr;
+    win32::DcDrawer* textRecorder_ = nullptr;
+    Drawer* reader_ = nullptr;
+    bool dcRecords_ = false;  // the context handed out records its text
     win32::PixelView view_;
     bool hasKey_ = false;
     DDCOLORKEY key_{};

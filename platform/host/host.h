@@ -58,6 +58,8 @@ struct Frame {
     const std::uint32_t* pixels = nullptr;
     int width = 0, height = 0;
     int pitchPixels = 0;
+    // Two frames with the same non-zero version have the same pixels; 0 says nothing.
+    std::uint64_t version = 0;
 };
 
 enum class BoxButtons { Ok, YesNo };

@@ -165,6 +165,11 @@ void HeadlessHost::Present(host::WindowId id, const host::Frame& frame) {
     ++w->framesPresented;
     // Only the counter moves when there is nothing to show the frame in.
     if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || w->minimized) return;
+    // The same version: the copy already holds these pixels.
+    if (frame.version != 0 && frame.version == w->frameVersion && frame.width == w->frameWidth &&
+        frame.height == w->frameHeight)
+        return;
+    w->frameVersion = frame.version;
     w->frameWidth = frame.width;
     w->frameHeight = frame.height;
     w->frame.resize(std::size_t(frame.width) * std::size_t(frame.height));

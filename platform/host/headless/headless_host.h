@@ -38,6 +38,7 @@ struct WindowRecord {
     // The last frame presented, copied; and how many were presented.
     std::vector<std::uint32_t> frame;
     int frameWidth = 0, frameHeight = 0;
+    std::uint64_t frameVersion = 0;  // the presented version, 0 when it came without one
     int framesPresented = 0;
     int verticalBlankWaits = 0;
 };

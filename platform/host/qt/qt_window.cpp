@@ -222,6 +222,10 @@ void HostWindow::Present(const host::Frame& f) {
         img = QImage(f.width, f.height, QImage::Format_RGB32);
         fresh = true;
     }
+    // The game says the frame is the one already kept: nothing to convert, compare or send.
+    // Whatever the window shows was painted from the kept frame or is the kept frame.
+    if (!fresh && f.version != 0 && f.version == keptVersion_) return;
+    keptVersion_ = f.version;
     // Straight into the window when it can take the frame at a whole ratio of device
     // pixels: only the rows that differ from the kept frame are converted, into the kept
     // frame and the backing store together, and only they are flushed. Most frames of the

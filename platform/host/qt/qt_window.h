@@ -80,6 +80,7 @@ private:
     // holds the kept frame, or by a paint event from the kept frame.
     enum class ShownBy { Nothing, Store, Paint };
     ShownBy shownBy_ = ShownBy::Nothing;
+    std::uint64_t keptVersion_ = 0;  // the version of the kept frame's pixels, 0 when unknown
     int outerWidth_ = 0, outerHeight_ = 0;
 };
 

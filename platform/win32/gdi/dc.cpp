@@ -107,6 +107,8 @@ BOOL DeleteDC(HDC dc) {
 
 BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop) {
     if (!destination || !source || rop != SRCCOPY) return FALSE;
+    if (source->drawer) source->drawer->SettlePixels(false);
+    if (destination->drawer) destination->drawer->SettlePixels(true);
     win32::FlushText(destination);
     win32::FlushText(source);
     const win32::PixelView& d = destination->target;

@@ -9,7 +9,24 @@
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
 
+struct HDC__;
+
 namespace win32 {
+
+// Drawing through a context whose pixels belong to a deferred drawer (the software
+// device's render target): text is recorded, to land in order with the drawer's own
+// work; anything else that touches the pixels first has the pending work drawn.
+class DcDrawer {
+public:
+    // True when the text was recorded and need not be drawn now.
+    virtual bool RecordText(const HDC__& dc, int x, int y, const char* text, int length) = 0;
+    // Draws what is pending; willWrite: the caller then changes the pixels itself.
+    virtual void SettlePixels(bool willWrite) = 0;
+
+protected:
+    ~DcDrawer() = default;
+};
+
 struct TextBatch;
 struct TextBatchDrop {
     void operator()(TextBatch* batch) const;
@@ -24,4 +41,5 @@ struct HDC__ {
     int backgroundMode = OPAQUE;
     // Text drawn but not yet on the pixels (see win32::FlushText); dropped with the context.
     std::unique_ptr<win32::TextBatch, win32::TextBatchDrop> pendingText;
+    win32::DcDrawer* drawer = nullptr;  // set while the pixels have work pending
 };

@@ -210,6 +210,7 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     if (!dc || length < 0 || (!text && length > 0)) return FALSE;
     if (length == 0) return TRUE;
+    if (dc->drawer && dc->drawer->RecordText(*dc, x, y, text, length)) return TRUE;
     glyph::Face* face = DefaultFace();
     if (!face || !dc->target.pixels) return TRUE;  // no font at all (already warned about), or no pixels
 

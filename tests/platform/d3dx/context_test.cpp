@@ -100,7 +100,13 @@ TEST_F(RenderContext, ClearIsBlackAndUpdateFramePresentsTheBackBuffer) {
         for (int x = 0; x < 300; ++x)
             reinterpret_cast<std::uint32_t*>(view.pixels + y * view.pitch)[x] = 0x00FFFFFFu;
     EXPECT_EQ(context->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER), S_OK);
-    reinterpret_cast<std::uint32_t*>(view.pixels + 7 * view.pitch)[5] = 0x00123456u;
+    // A lock sees the cleared pixels, and what is written through it is presented.
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = kDDSurfaceDesc2Size;
+    ASSERT_EQ(back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(static_cast<std::uint32_t*>(desc.lpSurface)[0] & 0xFFFFFF, 0u);
+    reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(desc.lpSurface) + 7 * desc.lPitch)[5] = 0x00123456u;
+    ASSERT_EQ(back->Unlock(nullptr), DD_OK);
 
     EXPECT_EQ(context->UpdateFrame(D3DX_UPDATE_NOVSYNC), S_OK);
     const auto& record = TestHost().Window(id);

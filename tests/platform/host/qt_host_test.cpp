@@ -196,6 +196,25 @@ TEST_F(QtHostTest, APresentedChangeReachesTheWindowAndARepeatedFrameChangesNothi
     EXPECT_EQ(shot.pixel(3 * r, 2 * r), 0xFF102030u);
 }
 
+TEST_F(QtHostTest, AFrameOfTheVersionAlreadyShownIsNotReadAgain) {
+    host::WindowId id = h.CreateWindow("Sorvane");
+    h.SetOuterGeometry(id, 0, 0, 4, 3);
+    h.Show(id, true);
+    Poll();
+    qt::HostWindow* win = h.Window(id);
+    ASSERT_TRUE(win->windowHandle()->isExposed());
+    std::vector<std::uint32_t> pixels(4 * 3, 0x00102030);
+    h.Present(id, {pixels.data(), 4, 3, 4, 7});
+    // Pixels that differ under the same version are never looked at; a new version is.
+    std::fill(pixels.begin(), pixels.end(), 0x00FFFFFF);
+    h.Present(id, {pixels.data(), 4, 3, 4, 7});
+    EXPECT_EQ(win->Client()->frame.pixel(2, 1), 0xFF102030u);
+    h.Present(id, {pixels.data(), 4, 3, 4, 8});
+    EXPECT_EQ(win->Client()->frame.pixel(2, 1), 0xFFFFFFFFu);
+    QImage store = static_cast<QImage*>(win->backingStore()->paintDevice())->convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(store.pixel(2, win->Client()->y() + 1), 0xFFFFFFFFu);
+}
+
 TEST_F(QtHostTest, MessageBoxIsModalWithTheRightButtonsAndIcon) {
     host::WindowId id = h.CreateWindow("Sorvane");
     h.SetOuterGeometry(id, 0, 0, 300, 300);

@@ -42,13 +42,21 @@ TEST(SdlAudio, DiskDriverReceivesWhatTheSourceRenders) {
 
     std::FILE* f = std::fopen(file.c_str(), "rb");
     ASSERT_NE(f, nullptr);
-    std::vector<float> out(2 * 4096);
-    ASSERT_EQ(std::fread(out.data(), sizeof(float), out.size(), f), out.size());
+    std::vector<float> out;
+    float buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, sizeof(float), 4096, f)) > 0;) out.insert(out.end(), buffer, buffer + n);
     std::fclose(f);
     std::remove(file.c_str());
-    EXPECT_EQ(out[0], 0.25f);
-    EXPECT_EQ(out[1], -0.5f);
-    EXPECT_EQ(out[out.size() - 1], -0.5f);
+    // SDL may write a silent period of its own before the first one it pulls (seen on a
+    // loaded machine); from the first sound on, the output is the source's, frame for frame.
+    std::size_t first = 0;
+    while (first < out.size() && out[first] == 0.0f) ++first;
+    first -= first % 2;
+    ASSERT_GE(out.size() - first, std::size_t(2 * 4096)) << "only " << first << " silent samples and little after";
+    for (std::size_t i = first; i < first + 2 * 4096; i += 2) {
+        ASSERT_EQ(out[i], 0.25f) << "frame " << (i - first) / 2;
+        ASSERT_EQ(out[i + 1], -0.5f) << "frame " << (i - first) / 2;
+    }
 }
 
 TEST(SdlAudio, NoDeviceMeansFalseAndNoPulling) {

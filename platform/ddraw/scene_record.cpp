@@ -1,0 +1,181 @@
+// The device's record of a frame: kept in order, compared with the last frame's, drawn
+// band by band with the text between the primitives it lies between.
+#include "platform/ddraw/scene_record.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/system_parameters.h"
+
+namespace ddraw {
+
+SceneRecord::Op& SceneRecord::Next() {
+    if (count_ == ops_.size()) ops_.emplace_back();
+    Op& op = ops_[count_];
+    op.covers = false;
+    return op;
+}
+
+SceneRecord::Key SceneRecord::ShadingKey(Kind kind, const raster::Shading& sh, TextureKey texture) {
+    Key k;
+    k.kind = kind;
+    k.colour = sh.diffuse;
+    k.colorOp = sh.colorOp;
+    k.alphaOp = sh.alphaOp;
+    k.blend = sh.blend;
+    k.source = sh.source;
+    k.destination = sh.destination;
+    k.texture = sh.texture ? texture : TextureKey{};
+    return k;
+}
+
+void SceneRecord::Clear(std::uint32_t colour) {
+    Op& op = Next();
+    op.key = Key{};
+    op.key.kind = Kind::Clear;
+    op.key.colour = colour;
+    op.covers = true;
+    op.prim.kind = raster::Primitive::Kind::Empty;
+    ++count_;
+}
+
+bool SceneRecord::Rectangle(const raster::Target& target, const raster::Vertex* strip, const raster::Shading& shading,
+                            TextureKey texture) {
+    Op& op = Next();
+    if (!raster::PrepareRectangle(target, strip, shading, op.prim, batch_)) return false;
+    if (op.prim.kind == raster::Primitive::Kind::Empty) return true;
+    op.key = ShadingKey(Kind::Rectangle, shading, texture);
+    std::copy(strip, strip + 4, op.key.v);
+    op.covers = raster::CoversTarget(target, op.prim);
+    ++count_;
+    return true;
+}
+
+void SceneRecord::Triangle(const raster::Target& target, const raster::Vertex& a, const raster::Vertex& b,
+                           const raster::Vertex& c, const raster::Shading& shading, TextureKey texture) {
+    Op& op = Next();
+    if (!raster::PrepareTriangle(target, a, b, c, shading, op.prim)) return;
+    op.key = ShadingKey(Kind::Triangle, shading, texture);
+    op.key.v[0] = a;
+    op.key.v[1] = b;
+    op.key.v[2] = c;
+    ++count_;
+}
+
+void SceneRecord::Text(const HDC__& dc, int x, int y, const char* text, int length) {
+    Op& op = Next();
+    op.key = Key{};
+    op.key.kind = Kind::Text;
+    op.key.colour = dc.textColor;
+    op.key.mode = dc.backgroundMode;
+    op.key.smooth = win32::FontSmoothing();
+    op.key.x = x;
+    op.key.y = y;
+    op.key.textAt = std::uint32_t(text_.size());
+    op.key.textLength = std::uint32_t(length);
+    text_.append(text, std::size_t(length));
+    op.prim.kind = raster::Primitive::Kind::Empty;
+    ++count_;
+}
+
+namespace {
+
+bool SameVertices(const raster::Vertex* a, const raster::Vertex* b) {
+    // Bit for bit: equal bits give equal pixels.
+    return std::memcmp(a, b, 4 * sizeof(raster::Vertex)) == 0;
+}
+
+}  // namespace
+
+bool SceneRecord::Repeats(std::size_t first) const {
+    if (!lastCovers_ || count_ - first != last_.size()) return false;
+    for (std::size_t i = 0; i < last_.size(); ++i) {
+        const Key& a = ops_[first + i].key;
+        const Key& b = last_[i];
+        if (a.kind != b.kind || a.colour != b.colour || a.colorOp != b.colorOp || a.alphaOp != b.alphaOp ||
+            a.blend != b.blend || a.source != b.source || a.destination != b.destination ||
+            a.texture.version != b.texture.version || a.texture.keyed != b.texture.keyed || a.x != b.x ||
+            a.y != b.y || a.mode != b.mode || a.smooth != b.smooth || a.textLength != b.textLength ||
+            !SameVertices(a.v, b.v))
+            return false;
+        if (a.kind == Kind::Text && text_.compare(a.textAt, a.textLength, lastText_, b.textAt, b.textLength) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool SceneRecord::Render(const win32::PixelView& view, bool untouched) {
+    // Whatever lies under the last draw that overwrites the whole target can't be seen.
+    std::size_t first = count_;
+    while (first > 0 && !ops_[first - 1].covers) --first;
+    const bool covers = first > 0;
+    if (covers) --first;
+    const bool drawn = !(untouched && covers && Repeats(first));
+    if (drawn) {
+        raster::Target target;
+        target.pixels = reinterpret_cast<std::uint32_t*>(view.pixels);
+        target.width = view.width;
+        target.height = view.height;
+        target.pitchPixels = view.pitch / 4;
+        for (std::size_t i = first; i < count_;) {
+            std::size_t j = i;
+            while (j < count_ && ops_[j].key.kind != Kind::Text) ++j;
+            if (j > i) DrawBands(target, i, j);
+            // One context for a run of text, so that an outlined line lands as GDI batches it.
+            HDC__ dc;
+            dc.target = view;
+            for (; j < count_ && ops_[j].key.kind == Kind::Text; ++j) DrawText(dc, ops_[j].key);
+            win32::FlushText(&dc);
+            i = j;
+        }
+        last_.clear();
+        for (std::size_t i = first; i < count_; ++i) last_.push_back(ops_[i].key);
+        lastText_.swap(text_);
+        lastCovers_ = covers;
+    }
+    text_.clear();
+    count_ = 0;
+    ++batch_;
+    return drawn;
+}
+
+void SceneRecord::DrawBands(const raster::Target& target, std::size_t from, std::size_t to) {
+    int top = target.height, bottom = -1;
+    for (std::size_t i = from; i < to; ++i) {
+        const Op& op = ops_[i];
+        if (op.key.kind == Kind::Clear) {
+            top = 0;
+            bottom = target.height - 1;
+            break;
+        }
+        top = std::min(top, op.prim.yFirst);
+        bottom = std::max(bottom, op.prim.yLast);
+    }
+    for (int y = std::max(top, 0); y <= bottom; y += kBandRows) {
+        const int end = std::min(y + kBandRows, target.height);
+        for (std::size_t i = from; i < to; ++i) {
+            const Op& op = ops_[i];
+            if (op.key.kind != Kind::Clear) {
+                raster::DrawRows(target, op.prim, y, end);
+                continue;
+            }
+            for (int r = y; r < end; ++r) {
+                std::uint32_t* row = target.pixels + std::ptrdiff_t(r) * target.pitchPixels;
+                std::fill(row, row + target.width, op.key.colour);
+            }
+        }
+    }
+}
+
+void SceneRecord::DrawText(HDC__& dc, const Key& key) const {
+    dc.textColor = key.colour;
+    dc.backgroundMode = key.mode;
+    const bool smoothing = win32::FontSmoothing();
+    if (smoothing != key.smooth) win32::SetFontSmoothing(key.smooth);
+    TextOutA(&dc, key.x, key.y, text_.data() + key.textAt, int(key.textLength));
+    if (smoothing != key.smooth) win32::SetFontSmoothing(smoothing);
+}
+
+}  // namespace ddraw
