@@ -106,6 +106,14 @@ struct Game {
         back->ReleaseDC(dc);
     }
 
+    // Reads the back buffer as the game's present does, so that what is recorded is drawn.
+    void Land() {
+        IDirectDrawSurface7* back = screen->GetBack()->surface;
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = kDDSurfaceDesc2Size;
+        if (back->Lock(nullptr, &desc, 0, nullptr) == DD_OK) back->Unlock(nullptr);
+    }
+
     void Frame() {
         context->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
         device->BeginScene();
@@ -155,6 +163,8 @@ void BM_TextLayersOnly(benchmark::State& state) {
             for (int k = 0; k < int(kColumn.size()); k += 2)
                 DrawOutlinedText(dc, 250, 8 + 18 * (k / 2), kColumn.data() + k, 2, RGB(0, 255, 255), 0);
         });
+        // Text on the device's target is recorded with the scene; reading the target lands it.
+        game.Land();
     }
 }
 BENCHMARK(BM_TextLayersOnly)->Unit(benchmark::kMicrosecond);
