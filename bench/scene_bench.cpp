@@ -8,11 +8,20 @@
 #include <ctime>
 #include <filesystem>
 
+#include "app/app.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/win32/user/window.h"
 #include "scene/scene_state.h"
 #include "tools/sim/sim_game.h"
 
 namespace {
+
+// A fresh start, as a new process would have: the game's statics and the window tables.
+void FreshStart() {
+    scene = SceneState{};
+    app = AppState{};
+    win32::ResetWindows();
+}
 
 void Frames(benchmark::State& state, bool running) {
     headless::HeadlessHost host;
@@ -20,6 +29,7 @@ void Frames(benchmark::State& state, bool running) {
     sim::Options options;
     options.seed = 5;
     if (running) options.clicks = {750};
+    FreshStart();
     sim::Game game(host, options);
     if (!game.Start()) {
         state.SkipWithError("the scene set-up failed");
@@ -60,6 +70,7 @@ void RunningSceneFrames() {
         sim::Options options;
         options.seed = seed;
         options.clicks = {750};
+        FreshStart();
         sim::Game game(host, options);
         if (!game.Start()) {
             std::printf("the scene set-up failed\n");
@@ -92,7 +103,6 @@ int main(int argc, char** argv) {
     // The game reads data/ under its working directory: the build folder's default content.
     std::filesystem::current_path(SORVANE_BINARY_DIR);
     benchmark::Initialize(&argc, argv);
-    // First, in a fresh process: the scene's statics carry over from one game to the next.
     RunningSceneFrames();
     benchmark::RunSpecifiedBenchmarks();
     std::printf("A frame is due every 16 ms: the director's share of that budget is the time above.\n");
