@@ -2,7 +2,6 @@
 // the game goes on as without the file, and stderr says once what was not used and why.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/sim/sim_run.h"
 
 namespace fs = std::filesystem;
 
@@ -28,14 +29,10 @@ SimRun SimIn(const fs::path& dir, const std::string& environment = "") {
     fs::path err = dir / "stderr.txt";
     std::string command = "cd '" + dir.string() + "' && env " + environment + " '" + SORVANE_SIM +
                           "' --frames 800 --seed 12345 --click 750 --trace 2> '" + err.string() + "'";
+    const CommandRun done = RunCommand(command);
     SimRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.trace.append(buffer, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = done.status;
+    run.trace = done.out;
     std::ifstream in(err);
     for (std::string line; std::getline(in, line);) run.said.push_back(line);
     return run;

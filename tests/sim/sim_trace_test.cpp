@@ -1,7 +1,6 @@
 // sorvane-sim end to end: its exit codes, the trace of a run against the clock rule and
 // the game's rules, the modal time, the seeding default, and a frame written as PNG.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -12,25 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/sim/sim_run.h"
+
 namespace {
 
-struct SimRun {
-    int status = -1;
-    std::string out;
-};
+using SimRun = CommandRun;
 
 SimRun Sim(const std::string& args) {
     // The game reads data/ under its working directory: the build folder holds the default content.
-    std::string command = std::string("cd '") + SORVANE_BINARY_DIR + "' && '" + SORVANE_SIM + "' " + args;
-    SimRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return RunCommand(std::string("cd '") + SORVANE_BINARY_DIR + "' && '" + SORVANE_SIM + "' " + args);
 }
 
 using Object = std::map<std::string, std::string>;  // strings unquoted, others as written

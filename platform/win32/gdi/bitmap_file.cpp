@@ -1,10 +1,7 @@
 // LoadImageA for BMP files: every header value is checked against the file before a
 // byte of it is used.
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/win32/gdi/gdi.h"
@@ -18,31 +15,6 @@ constexpr std::size_t kLargestFile = std::size_t(1) << 28;
 
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16) | (std::uint32_t(b[at + 3]) << 24);
-}
-
-// The whole file, when it begins as a BMP file does: the game asks for archives here
-// first, and those are not read past their first bytes. A file that is there but is no
-// bitmap is not worth a word; one that can't be opened is said once.
-bool ReadWholeBitmap(const std::string& path, std::vector<std::uint8_t>& out) {
-    int fd = win32::OpenReported(path);
-    if (fd < 0) return false;
-    struct stat st;
-    char magic[2] = {};
-    bool ok = pread(fd, magic, 2, 0) == 2 && magic[0] == 'B' && magic[1] == 'M' && fstat(fd, &st) == 0 &&
-              st.st_size >= 0 && std::uint64_t(st.st_size) <= kLargestFile;
-    if (ok) {
-        out.resize(std::size_t(st.st_size));
-        std::size_t done = 0;
-        while (done < out.size()) {
-            ssize_t n = pread(fd, out.data() + done, out.size() - done, off_t(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += std::size_t(n);
-        }
-        ok = done == out.size();
-    }
-    close(fd);
-    return ok;
 }
 
 HBITMAP BitmapFromFile(const std::vector<std::uint8_t>& file) {
@@ -79,6 +51,8 @@ HBITMAP BitmapFromFile(const std::vector<std::uint8_t>& file) {
 HANDLE LoadImageA(HINSTANCE, LPCSTR name, UINT type, int width, int height, UINT flags) {
     if (!name || type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || width != 0 || height != 0) return nullptr;
     std::vector<std::uint8_t> file;
-    if (!ReadWholeBitmap(win32::HostPath(name), file)) return nullptr;
+    // The game asks for its archive here first: a file that does not begin as a BMP file is
+    // not read past its first bytes, and is not worth a word.
+    if (!win32::ReadReported(win32::HostPath(name), kLargestFile, file, "BM")) return nullptr;
     return BitmapFromFile(file);
 }

@@ -87,7 +87,7 @@ int OpenDataFile(const std::string& hostPath, std::string& reason) {
 }
 
 bool ReadDataFile(const std::string& hostPath, std::size_t limit, std::vector<unsigned char>& out,
-                  std::string& reason) {
+                  std::string& reason, const char* lead) {
     out.clear();
     int fd = OpenDataFile(hostPath, reason);
     if (fd < 0) return false;
@@ -95,7 +95,14 @@ bool ReadDataFile(const std::string& hostPath, std::size_t limit, std::vector<un
     bool ok = ::fstat(fd, &info) == 0;
     if (!ok) {
         reason = std::strerror(errno);
-    } else if (std::uint64_t(info.st_size) > limit) {
+    } else if (lead) {
+        // A file that does not begin so is not of the kind asked for: nothing to say of it.
+        const std::size_t n = std::strlen(lead);
+        std::string first(n, '\0');
+        ok = ::pread(fd, first.data(), n, 0) == ssize_t(n) && first == lead;
+        if (!ok) reason.clear();
+    }
+    if (ok && std::uint64_t(info.st_size) > limit) {
         reason = "larger than " + SizeText(limit);
         ok = false;
     }
@@ -132,10 +139,11 @@ int OpenReported(const std::string& hostPath) {
     return fd;
 }
 
-bool ReadReported(const std::string& hostPath, std::size_t limit, std::vector<unsigned char>& out) {
+bool ReadReported(const std::string& hostPath, std::size_t limit, std::vector<unsigned char>& out,
+                  const char* lead) {
     std::string reason;
-    bool ok = ReadDataFile(hostPath, limit, out, reason);
-    if (!ok) ReportUnusable(hostPath, reason);
+    bool ok = ReadDataFile(hostPath, limit, out, reason, lead);
+    if (!ok && !reason.empty()) ReportUnusable(hostPath, reason);
     return ok;
 }
 

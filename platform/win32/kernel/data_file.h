@@ -20,15 +20,17 @@ std::string MatchCase(const std::string& hostPath);
 int OpenDataFile(const std::string& hostPath, std::string& reason);
 
 // The whole file; false with the reason when it can't be opened or read, or when it is
-// larger than limit bytes, which is found before anything is read.
+// larger than limit bytes, which is found before anything is read. With lead, a file that
+// does not begin with those bytes is not read past them: false with no reason.
 bool ReadDataFile(const std::string& hostPath, std::size_t limit, std::vector<unsigned char>& out,
-                  std::string& reason);
+                  std::string& reason, const char* lead = nullptr);
 
 // True when the name ends with tail ("." and lower case), whatever its own case.
 bool NameEndsWith(const std::string& name, const char* tail);
 
 // OpenDataFile or ReadDataFile, and what failed said once on stderr with what it means.
 int OpenReported(const std::string& hostPath);
-bool ReadReported(const std::string& hostPath, std::size_t limit, std::vector<unsigned char>& out);
+bool ReadReported(const std::string& hostPath, std::size_t limit, std::vector<unsigned char>& out,
+                  const char* lead = nullptr);
 
 }  // namespace win32

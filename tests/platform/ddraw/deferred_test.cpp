@@ -6,18 +6,13 @@
 #include <functional>
 #include <vector>
 
+#include "gfx/scene_setup.h"
 #include "platform/ddraw/factories.h"
 #include "platform/pixels/bitmap_pixels.h"
 #include "platform/win32/gdi/gdi.h"
+#include "tests/platform/ddraw/tl_vertex.h"
 
 namespace {
-
-struct TL {  // a pre-transformed vertex, format 0x1C4
-    float x, y, z, rhw;
-    DWORD diffuse, specular;
-    float u, v;
-};
-constexpr DWORD kTL = 0x1C4;
 
 struct Rig {
     IDirectDrawSurface7* target = ddraw::CreateSurface(300, 300, win32::PixelFormat::X8R8G8B8);
@@ -26,11 +21,7 @@ struct Rig {
     IDirectDrawSurface7* keyed = ddraw::CreateSurface(64, 64, win32::PixelFormat::R5G6B5);
 
     Rig() {
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_BLENDDIFFUSEALPHA);
-        device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
-        device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
-        device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
-        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        SetFixedStates(device);
         Paint(picture, 0);
         Paint(keyed, 5);
         DDCOLORKEY key{0, 0};

@@ -9,15 +9,9 @@
 #include "platform/ddraw/factories.h"
 #include "platform/pixels/bitmap_pixels.h"
 #include "gfx/scene_setup.h"
+#include "tests/platform/ddraw/tl_vertex.h"
 
 namespace {
-
-struct TL {  // a pre-transformed vertex, format 0x1C4
-    float x, y, z, rhw;
-    DWORD diffuse, specular;
-    float u, v;
-};
-constexpr DWORD kTL = 0x1C4;
 
 class DeviceTest : public testing::Test {
 protected:
