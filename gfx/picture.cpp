@@ -19,22 +19,13 @@ constexpr DWORD kInfoHeaderSize = 40;
 // No picture of the game comes near this; larger blocks are refused before allocation.
 constexpr DWORD kLargestImage = DWORD(64) << 20;
 
-// The reader's working storage: one set for the program, one load at a time.
+// The reader's working storage: one set for the program, one load at a time. The stream
+// expands 1 KiB at a time straight into the block at the output cursor, which spares a copy
+// of every byte through a buffer of its own.
 z_stream stream;
 Bytef inputBuffer[kBufferSize];
-Bytef outputBuffer[kBufferSize];
 BYTE* outputCursor = nullptr;
-BYTE* outputEnd = nullptr;  // the end of the block: appends never pass it
-
-// False when the bytes did not all fit: the block is full.
-bool Append(const Bytef* bytes, DWORD count) {
-    DWORD room = DWORD(outputEnd - outputCursor);
-    bool fits = count <= room;
-    if (!fits) count = room;
-    std::memcpy(outputCursor, bytes, count);
-    outputCursor += count;
-    return fits;
-}
+BYTE* outputEnd = nullptr;  // the end of the block: the stream never writes past it
 
 DWORD Read32(const BYTE* p) {
     return p[0] | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
@@ -50,8 +41,6 @@ bool ExpandEntry(HANDLE file) {
     stream.next_in = Z_NULL;
     stream.avail_in = 0;
     if (inflateInit(&stream) != Z_OK) return false;
-    stream.next_out = outputBuffer;
-    stream.avail_out = kBufferSize;
     bool ended = false;
     for (;;) {
         if (stream.avail_in == 0) {
@@ -61,21 +50,25 @@ bool ExpandEntry(HANDLE file) {
             stream.next_in = inputBuffer;
             stream.avail_in = got;
         }
+        // A full block still lets the stream say how it goes on: it may end there, be
+        // damaged, or be longer, which a spare byte shows and which cuts it at the block's end.
+        const DWORD room = DWORD(outputEnd - outputCursor);
+        Bytef spare = 0;
+        stream.next_out = room ? outputCursor : &spare;
+        stream.avail_out = room < kBufferSize ? (room ? room : 1) : kBufferSize;
+        const uInt offered = stream.avail_out;
         int r = inflate(&stream, Z_NO_FLUSH);
+        if (room) {
+            outputCursor += offered - stream.avail_out;
+        } else if (stream.avail_out == 0) {
+            ended = true;
+            break;
+        }
         if (r == Z_STREAM_END) {
-            Append(outputBuffer, kBufferSize - stream.avail_out);
             ended = true;
             break;
         }
         if (r != Z_OK) break;  // damaged, or the file ended inside the stream
-        if (stream.avail_out == 0) {
-            if (!Append(outputBuffer, kBufferSize)) {
-                ended = true;
-                break;
-            }
-            stream.next_out = outputBuffer;
-            stream.avail_out = kBufferSize;
-        }
     }
     inflateEnd(&stream);
     return ended;
