@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,14 +136,26 @@ BENCHMARK(LoadAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAllZlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAllZlibIn1KiB)->Unit(benchmark::kMillisecond);
 
+// Keeps each benchmark's time for the ratios: the median of its repetitions when it is
+// repeated (--benchmark_repetitions=N, best with --benchmark_enable_random_interleaving on a
+// busy machine), else its one run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                times[name] = r.GetAdjustedRealTime();
+                medians.insert(name);
+            } else if (r.run_type == Run::RT_Iteration && !medians.count(name)) {
+                times[name] = r.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    std::set<std::string> medians;
 };
 
 }  // namespace

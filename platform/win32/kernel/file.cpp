@@ -66,7 +66,7 @@ public:
 private:
     static constexpr std::size_t kAfterMove = 4096;
     int fd_;
-    std::uint8_t buffer_[65536];
+    std::uint8_t buffer_[16384];
     std::int64_t bufferAt_ = 0, bufferFill_ = 0;
 };
 

@@ -34,6 +34,9 @@ namespace {
 // Capacities are whole steps of this: every picture of the game fits one step, so a kept
 // block fits the next picture; pages past what a picture writes never become present.
 constexpr std::size_t kStep = 512 * 1024;
+// Larger blocks (an archive entry that claims to be huge, say) are neither populated ahead
+// nor kept: only what is written of them becomes present, and only while they live.
+constexpr std::size_t kLargestKept = 4 * kStep;
 constexpr std::size_t kHeader = 64;  // keeps the block as aligned as the mapping's start
 
 struct Kept {
@@ -82,13 +85,17 @@ void* TakeLargeBlock(std::size_t bytes, bool zeroed) {
     auto* base = static_cast<std::uint8_t*>(p);
     std::memcpy(base, &capacity, sizeof(capacity));
     // Fresh pages are zero; they are about to be filled, so they come in with one call.
-    PopulateForWriting(base + kHeader, bytes);
+    if (bytes <= kLargestKept) PopulateForWriting(base + kHeader, bytes);
     return HandOut(base, bytes);
 }
 
 void KeepLargeBlock(void* block) {
     if (!block) return;
     auto* base = static_cast<std::uint8_t*>(block) - kHeader;
+    if (CapacityOf(base) > kLargestKept) {
+        Unmap(base);
+        return;
+    }
     POISON(block, CapacityOf(base));
     Kept* slot = kept[0].base == nullptr ? &kept[0] : kept[1].base == nullptr ? &kept[1] : nullptr;
     if (!slot) {
