@@ -1,12 +1,15 @@
 // Loading the default content's pictures through CSprite::Load, beside zlib inflating the
 // same archive entries from the same file: the ratio is what the loading adds to zlib.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,13 @@ std::vector<Entry> Entries() {
     return entries;
 }
 
+// Minor page faults of the process so far: fresh memory touched for the first time.
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 struct World {
     headless::HeadlessHost host;
     IDirectDrawSurface7* target = nullptr;
@@ -54,12 +64,15 @@ void LoadAll(benchmark::State& state) {
     if (!std::filesystem::exists(kArchive)) return state.SkipWithError("the default content is not built");
     static World world;
     const std::size_t count = Entries().size();
+    const long faults = MinorFaults();
     for (auto _ : state) {
         std::vector<CSprite> sprites(count);
         for (std::size_t i = 0; i < count; ++i) sprites[i].Load(world.device, kArchive.c_str(), DWORD(i));
         benchmark::DoNotOptimize(sprites[0].surface);
         for (CSprite& s : sprites) s.Release();
     }
+    state.counters["faults"] =
+        benchmark::Counter(double(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
     state.SetLabel(std::to_string(count) + " pictures");
 }
 
@@ -67,6 +80,7 @@ void LoadAll(benchmark::State& state) {
 void LoadAllZlib(benchmark::State& state) {
     if (!std::filesystem::exists(kArchive)) return state.SkipWithError("the default content is not built");
     const std::vector<Entry> entries = Entries();
+    const long faults = MinorFaults();
     for (auto _ : state) {
         std::FILE* f = std::fopen(kArchive.c_str(), "rb");
         for (const Entry& e : entries) {
@@ -79,19 +93,69 @@ void LoadAllZlib(benchmark::State& state) {
         }
         std::fclose(f);
     }
+    state.counters["faults"] =
+        benchmark::Counter(double(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
+}
+
+// The same, but inflated 1 KiB of output at a time, as the archive reader's loop does,
+// straight into the image: what zlib itself costs the reader's loop, with nothing else.
+void LoadAllZlibIn1KiB(benchmark::State& state) {
+    if (!std::filesystem::exists(kArchive)) return state.SkipWithError("the default content is not built");
+    const std::vector<Entry> entries = Entries();
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(kArchive.c_str(), "rb");
+        for (const Entry& e : entries) {
+            std::vector<Bytef> packed(e.packed), image(e.unpacked);
+            std::fseek(f, long(e.offset), SEEK_SET);
+            if (std::fread(packed.data(), 1, packed.size(), f) != packed.size()) state.SkipWithError("short read");
+            z_stream s{};
+            inflateInit(&s);
+            int r = Z_OK;
+            for (uInt at = 0; r == Z_OK; at += 1024) {
+                s.next_in = packed.data() + s.total_in;
+                s.avail_in = std::min<uInt>(1024, e.packed - uInt(s.total_in));
+                s.next_out = image.data() + at;
+                s.avail_out = std::min<uInt>(1024, e.unpacked - at);
+                while (r == Z_OK && s.avail_out > 0) {
+                    if (s.avail_in == 0) {
+                        s.next_in = packed.data() + s.total_in;
+                        s.avail_in = std::min<uInt>(1024, e.packed - uInt(s.total_in));
+                    }
+                    r = inflate(&s, Z_NO_FLUSH);
+                }
+            }
+            inflateEnd(&s);
+            if (r != Z_STREAM_END) state.SkipWithError("bad entry");
+            benchmark::DoNotOptimize(image.data());
+        }
+        std::fclose(f);
+    }
 }
 
 BENCHMARK(LoadAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAllZlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadAllZlibIn1KiB)->Unit(benchmark::kMillisecond);
 
+// Keeps each benchmark's time for the ratios: the median of its repetitions when it is
+// repeated (--benchmark_repetitions=N, best with --benchmark_enable_random_interleaving on a
+// busy machine), else its one run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                times[name] = r.GetAdjustedRealTime();
+                medians.insert(name);
+            } else if (r.run_type == Run::RT_Iteration && !medians.count(name)) {
+                times[name] = r.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    std::set<std::string> medians;
 };
 
 }  // namespace
@@ -103,6 +167,10 @@ int main(int argc, char** argv) {
     if (reporter.times.count("LoadAll") && reporter.times.count("LoadAllZlib"))
         std::printf("LoadAll %.3f ms vs zlib inflate %.3f ms: ratio %.2f\n", reporter.times["LoadAll"],
                     reporter.times["LoadAllZlib"], reporter.times["LoadAll"] / reporter.times["LoadAllZlib"]);
+    if (reporter.times.count("LoadAllZlib") && reporter.times.count("LoadAllZlibIn1KiB"))
+        std::printf("zlib inflate in 1 KiB steps %.3f ms vs zlib inflate %.3f ms: ratio %.2f\n",
+                    reporter.times["LoadAllZlibIn1KiB"], reporter.times["LoadAllZlib"],
+                    reporter.times["LoadAllZlibIn1KiB"] / reporter.times["LoadAllZlib"]);
     benchmark::Shutdown();
     return 0;
 }

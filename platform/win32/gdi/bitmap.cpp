@@ -1,12 +1,15 @@
 // DIB sections: creation, filling from packed DIBs, description and deletion.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/pixels/bitmap_pixels.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/objects.h"
 #include "platform/win32/kernel/data_check.h"
+#include "platform/win32/kernel/large_blocks.h"
 
 namespace win32 {
 namespace {
@@ -61,10 +64,21 @@ bool DescribeDib(const BITMAPINFO* info, DibLayout& out) {
 }
 
 DibSection::DibSection(const DibLayout& layout, const RGBQUAD* colours) : layout_(layout) {
-    storage_.assign(std::size_t(layout.stride) * layout.height, 0);
+    const std::size_t bytes = std::size_t(layout.stride) * layout.height;
+    const bool large = bytes >= kLargeBlockBytes;
+    void* p = large ? TakeLargeBlock(bytes, true) : std::calloc(bytes ? bytes : 1, 1);
+    if (!p) throw std::bad_alloc();
+    storage_ = std::unique_ptr<std::uint8_t[], DibStorageFree>(static_cast<std::uint8_t*>(p), DibStorageFree{large});
     for (int i = 0; i < layout.paletteSize; ++i)
         palette_.push_back((std::uint32_t(colours[i].rgbRed) << 16) | (std::uint32_t(colours[i].rgbGreen) << 8) |
                            colours[i].rgbBlue);
+}
+
+void DibStorageFree::operator()(std::uint8_t* p) const {
+    if (large)
+        KeepLargeBlock(p);
+    else
+        std::free(p);
 }
 
 DibView DibSection::View() {
@@ -73,10 +87,10 @@ DibView DibSection::View() {
     v.pixels.height = layout_.height;
     v.pixels.format = layout_.format;
     if (layout_.bottomUp) {
-        v.pixels.pixels = storage_.data() + std::size_t(layout_.stride) * (layout_.height - 1);
+        v.pixels.pixels = storage_.get() + std::size_t(layout_.stride) * (layout_.height - 1);
         v.pixels.pitch = -layout_.stride;
     } else {
-        v.pixels.pixels = storage_.data();
+        v.pixels.pixels = storage_.get();
         v.pixels.pitch = layout_.stride;
     }
     v.palette = palette_.data();

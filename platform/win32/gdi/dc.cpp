@@ -4,8 +4,10 @@
 #include <unordered_set>
 
 #include "platform/pixels/bitmap_pixels.h"
+#include "platform/pixels/row_convert.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/objects.h"
+#include "platform/win32/kernel/populate.h"
 
 namespace win32 {
 namespace {
@@ -138,6 +140,7 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
     if (indexed && direct)
         for (std::uint32_t i = 0; i < 256; ++i)
             table[i] = win32::EncodeArgb(d.format, win32::DecodeRaw(s.pixels.format, i, s.palette, s.paletteSize) | 0xFF000000u);
+    win32::PopulateRows(d.pixels + std::ptrdiff_t(y0) * d.pitch, int(h), d.pitch);
     for (long long r = 0; r < h; ++r) {
         const std::uint8_t* from = s.pixels.pixels + std::ptrdiff_t(sy0 + r) * s.pixels.pitch;
         std::uint8_t* to = d.pixels + std::ptrdiff_t(y0 + r) * d.pitch;
@@ -145,34 +148,13 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
             std::memmove(to + x0 * bytes, from + sx0 * bytes, std::size_t(w * bytes));
             continue;
         }
+        // The game's 24-bit and 8-bit pictures into its textures.
         if (s.pixels.format == win32::PixelFormat::B8G8R8 && d.format == win32::PixelFormat::R5G6B5) {
-            // The game's 24-bit pictures into its textures.
-            const std::uint8_t* p = from + sx0 * 3;
-            std::uint8_t* q = to + x0 * 2;
-            // Four bytes read at a time, the fourth ignored; the row's last pixel alone, so
-            // that no read passes its end.
-            long long i = 0;
-            for (; i + 1 < w; ++i, p += 3, q += 2) {
-                std::uint32_t bgr;
-                std::memcpy(&bgr, p, 4);
-                const std::uint16_t v =
-                    std::uint16_t(((bgr >> 8) & 0xF800) | ((bgr >> 5) & 0x07E0) | ((bgr >> 3) & 0x001F));
-                std::memcpy(q, &v, 2);
-            }
-            for (; i < w; ++i, p += 3, q += 2) {
-                const std::uint16_t v = std::uint16_t(((p[2] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[0] >> 3));
-                std::memcpy(q, &v, 2);
-            }
+            win32::Bgr24RowTo565(from + sx0 * 3, to + x0 * 2, w);
             continue;
         }
         if (s.pixels.format == win32::PixelFormat::Indexed8 && d.format == win32::PixelFormat::R5G6B5) {
-            // The game's 8-bit pictures into its textures.
-            const std::uint8_t* p = from + sx0;
-            std::uint8_t* q = to + x0 * 2;
-            for (long long i = 0; i < w; ++i, q += 2) {
-                const std::uint16_t v = std::uint16_t(table[p[i]]);
-                std::memcpy(q, &v, 2);
-            }
+            win32::Indexed8RowTo565(from + sx0, to + x0 * 2, w, table);
             continue;
         }
         for (long long i = 0; i < w; ++i) {

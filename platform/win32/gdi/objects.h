@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/win32/gdi/gdi.h"
@@ -21,17 +22,25 @@ bool DescribeDib(const BITMAPINFO* info, DibLayout& out);
 // The colour table after a described header.
 const RGBQUAD* ColoursOf(const BITMAPINFO* info);
 
+// Gives a section's pixels back where they came from.
+struct DibStorageFree {
+    bool large = false;
+    void operator()(std::uint8_t* p) const;
+};
+
 class DibSection final : public HGDIOBJ__ {
 public:
     DibSection(const DibLayout& layout, const RGBQUAD* colours);
     const DibLayout& Layout() const { return layout_; }
-    void* Bits() { return storage_.data(); }
+    void* Bits() { return storage_.get(); }
     DibView View();
     HDC selectedInto = nullptr;
 
 private:
     DibLayout layout_;
-    std::vector<std::uint8_t> storage_;
+    // Zeroed pixels: a large section's are a kept large block, whose pages the last
+    // picture's section left present; small ones come from calloc.
+    std::unique_ptr<std::uint8_t[], DibStorageFree> storage_;
     std::vector<std::uint32_t> palette_;
 };
 

@@ -82,7 +82,8 @@ int OpenDataFile(const std::string& hostPath, std::string& reason) {
         errno = error;
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK is left on: reads of a regular file ignore it, and each picture opens the
+    // archive twice.
     return fd;
 }
 

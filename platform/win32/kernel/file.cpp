@@ -38,7 +38,8 @@ public:
     unsigned long picturesAtOpen = PicturesMade();
 
     // Reads at the position through a read-ahead buffer: the archive reader asks for 4 and
-    // 1024 bytes at a time.
+    // 1024 bytes at a time. After a move the buffer takes in only a page, as walking over
+    // entries reads 8 bytes and moves on; reading on from there takes in all of it.
     DWORD Read(std::uint8_t* out, DWORD count) {
         DWORD total = 0;
         while (total < count) {
@@ -50,9 +51,10 @@ public:
                 position += take;
                 continue;
             }
+            const std::size_t ahead = position == bufferAt_ + bufferFill_ ? sizeof(buffer_) : kAfterMove;
             ssize_t got;
             do {
-                got = ::pread(fd_, buffer_, sizeof(buffer_), off_t(position));
+                got = ::pread(fd_, buffer_, ahead, off_t(position));
             } while (got < 0 && errno == EINTR);
             if (got <= 0) break;
             bufferAt_ = position;
@@ -62,8 +64,9 @@ public:
     }
 
 private:
+    static constexpr std::size_t kAfterMove = 4096;
     int fd_;
-    std::uint8_t buffer_[65536];
+    std::uint8_t buffer_[16384];
     std::int64_t bufferAt_ = 0, bufferFill_ = 0;
 };
 

@@ -1,18 +1,18 @@
-// Fixed global memory blocks over the C heap.
-#include <malloc.h>
-
+// Fixed global memory blocks over the C heap, and over kept large blocks for big ones.
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/kernel/large_blocks.h"
 
 namespace {
 
 constexpr SIZE_T kLargestBlock = SIZE_T(1) << 30;
 
-std::unordered_set<void*>& Blocks() {
-    static std::unordered_set<void*> blocks;
+// Each live block, and whether it is a large one.
+std::unordered_map<void*, bool>& Blocks() {
+    static std::unordered_map<void*, bool> blocks;
     return blocks;
 }
 
@@ -23,27 +23,33 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
         SetLastError(8);  // not enough memory
         return nullptr;
     }
-    void* block = (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
+    // A large block is a picture's expanded image, freed once the picture is in its texture;
+    // the next picture takes the same pages.
+    const bool large = bytes >= win32::kLargeBlockBytes;
+    const bool zeroed = (flags & GMEM_ZEROINIT) != 0;
+    void* block = large    ? win32::TakeLargeBlock(bytes, zeroed)
+                  : zeroed ? std::calloc(1, bytes ? bytes : 1)
+                           : std::malloc(bytes ? bytes : 1);
     if (!block) {
         SetLastError(8);
         return nullptr;
     }
-    Blocks().insert(block);
+    Blocks().emplace(block, large);
     return block;
 }
 
-constexpr std::size_t kLargeBlock = 256 * 1024;
-
 HGLOBAL GlobalFree(HGLOBAL block) {
     if (!block) return nullptr;
-    if (!Blocks().erase(block)) {
+    auto it = Blocks().find(block);
+    if (it == Blocks().end()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return block;
     }
-    // A large block is a picture's expanded image, freed once the picture is in its texture:
-    // the heap's free pages go back to the kernel rather than stay with the process.
-    const bool large = ::malloc_usable_size(block) >= kLargeBlock;
-    std::free(block);
-    if (large) ::malloc_trim(0);
+    const bool large = it->second;
+    Blocks().erase(it);
+    if (large)
+        win32::KeepLargeBlock(block);
+    else
+        std::free(block);
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/kernel/large_blocks.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_record.h"
 #include "platform/win32/winmm/winmm.h"
@@ -68,6 +69,9 @@ bool QuitPending(int* exitCode) {
 }  // namespace win32
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
+    // Waiting for messages means start-up is over: the memory its pictures passed through
+    // goes back to the kernel.
+    win32::ReleaseKeptBlocks();
     win32::TakeHostEvents();
     // Asked to end: the windows go as a confirmed close takes them, and their procedures
     // post the quit message the loop ends on.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -94,4 +95,22 @@ TEST(File, GlobalBlocks) {
     EXPECT_EQ(GlobalAlloc(GMEM_FIXED, SIZE_T(4) << 30), nullptr);
     int local = 0;
     EXPECT_EQ(GlobalFree(&local), &local);  // not one of ours
+    // Large blocks are handed out again once freed: still zero when asked for, and two
+    // live ones never share bytes.
+    for (SIZE_T bytes : {SIZE_T(300000), SIZE_T(65536), SIZE_T(1) << 20}) {
+        auto* a = static_cast<std::uint8_t*>(GlobalAlloc(GMEM_FIXED, bytes));
+        auto* b = static_cast<std::uint8_t*>(GlobalAlloc(GMEM_FIXED, bytes));
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        std::memset(a, 0x5A, bytes);
+        std::memset(b, 0xA5, bytes);
+        EXPECT_EQ(a[bytes - 1], 0x5A) << bytes;
+        EXPECT_EQ(GlobalFree(a), nullptr);
+        EXPECT_EQ(GlobalFree(b), nullptr);
+        auto* z = static_cast<std::uint8_t*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes));
+        ASSERT_NE(z, nullptr);
+        for (SIZE_T i = 0; i < bytes; i += 4093) ASSERT_EQ(z[i], 0) << bytes << " bytes, byte " << i;
+        EXPECT_EQ(z[bytes - 1], 0) << bytes;
+        EXPECT_EQ(GlobalFree(z), nullptr);
+    }
 }
