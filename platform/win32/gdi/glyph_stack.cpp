@@ -15,10 +15,10 @@ namespace {
 
 // Pixel k of a quad, from its lanes (see Stack::Group).
 void BlendOne(std::uint32_t* p, const std::uint16_t* lanes, std::uint32_t count, int k) {
-    std::uint32_t d[4] = {*p & 0xFF, (*p >> 8) & 0xFF, (*p >> 16) & 0xFF, *p >> 24};
-    for (std::uint32_t i = 0; i < count; ++i, lanes += 32)
-        for (int c = 0; c < 4; ++c) d[c] = (lanes[k * 4 + c] + d[c] * lanes[16 + k * 4 + c]) >> 8;
-    *p = d[0] | (d[1] << 8) | (d[2] << 16) | (d[3] << 24);
+    std::uint32_t d[3] = {*p & 0xFF, (*p >> 8) & 0xFF, (*p >> 16) & 0xFF};
+    for (std::uint32_t i = 0; i < count; ++i, lanes += 16)
+        for (int c = 0; c < 3; ++c) d[c] = (lanes[k * 4 + c] + d[c] * lanes[k * 4 + 3]) >> 8;
+    *p = d[0] | (d[1] << 8) | (d[2] << 16) | (*p & 0xFF000000u);
 }
 
 using BlendQuads = void (*)(std::uint32_t* origin, const std::int32_t* at, const std::uint16_t* lanes,
@@ -37,21 +37,29 @@ void Scatter(std::uint32_t* const p[4], __m128i lo, __m128i hi) {
 }
 
 // Quads of pixels at origin + at[...], channels in 16-bit lanes: every product and sum stays
-// below 65536, so the lanes compute exactly what Blend32 does. Count 0 reads count.
+// below 65536, so the lanes compute exactly what Blend32 does. The top byte's lane computes
+// nothing of use and takes the pixel's own back at the end. Count 0 reads count.
 template <int Count>
 void BlendQuadsSse2(std::uint32_t* origin, const std::int32_t* at, const std::uint16_t* lanes, std::size_t quads,
                     std::uint32_t count) {
     const std::uint32_t n = Count ? std::uint32_t(Count) : count;
     const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     for (std::size_t q = 0; q < quads; ++q, at += 4) {
         std::uint32_t* const p[4] = {origin + at[0], origin + at[1], origin + at[2], origin + at[3]};
         const __m128i px = Gather(p);
-        __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
-        for (std::uint32_t i = 0; i < n; ++i, lanes += 32) {
+        const __m128i lo0 = _mm_unpacklo_epi8(px, zero), hi0 = _mm_unpackhi_epi8(px, zero);
+        __m128i lo = lo0, hi = hi0;
+        for (std::uint32_t i = 0; i < n; ++i, lanes += 16) {
             const auto* l = reinterpret_cast<const __m128i*>(lanes);
-            lo = _mm_srli_epi16(_mm_add_epi16(_mm_loadu_si128(l), _mm_mullo_epi16(lo, _mm_loadu_si128(l + 2))), 8);
-            hi = _mm_srli_epi16(_mm_add_epi16(_mm_loadu_si128(l + 1), _mm_mullo_epi16(hi, _mm_loadu_si128(l + 3))), 8);
+            const __m128i a = _mm_loadu_si128(l), b = _mm_loadu_si128(l + 1);
+            const __m128i ia = _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF);
+            const __m128i ib = _mm_shufflehi_epi16(_mm_shufflelo_epi16(b, 0xFF), 0xFF);
+            lo = _mm_srli_epi16(_mm_add_epi16(a, _mm_mullo_epi16(lo, ia)), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(b, _mm_mullo_epi16(hi, ib)), 8);
         }
+        lo = _mm_or_si128(_mm_andnot_si128(top, lo), _mm_and_si128(top, lo0));
+        hi = _mm_or_si128(_mm_andnot_si128(top, hi), _mm_and_si128(top, hi0));
         const __m128i out = _mm_packus_epi16(lo, hi);
         Scatter(p, out, _mm_srli_si128(out, 8));
     }
@@ -61,14 +69,18 @@ template <int Count>
 GLYPH_AVX2 void BlendQuadsAvx2(std::uint32_t* origin, const std::int32_t* at, const std::uint16_t* lanes,
                                std::size_t quads, std::uint32_t count) {
     const std::uint32_t n = Count ? std::uint32_t(Count) : count;
+    // Each pixel's 256 - a into all four of its lanes.
+    const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                            6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
     for (std::size_t q = 0; q < quads; ++q, at += 4) {
         std::uint32_t* const p[4] = {origin + at[0], origin + at[1], origin + at[2], origin + at[3]};
-        __m256i v = _mm256_cvtepu8_epi16(Gather(p));
-        for (std::uint32_t i = 0; i < n; ++i, lanes += 32) {
-            const auto* l = reinterpret_cast<const __m256i*>(lanes);
-            v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_loadu_si256(l), _mm256_mullo_epi16(v, _mm256_loadu_si256(l + 1))),
-                                  8);
+        const __m256i v0 = _mm256_cvtepu8_epi16(Gather(p));
+        __m256i v = v0;
+        for (std::uint32_t i = 0; i < n; ++i, lanes += 16) {
+            const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+            v = _mm256_srli_epi16(_mm256_add_epi16(l, _mm256_mullo_epi16(v, _mm256_shuffle_epi8(l, spread))), 8);
         }
+        v = _mm256_blend_epi16(v, v0, 0x88);
         const __m256i out = _mm256_packus_epi16(v, v);
         Scatter(p, _mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
     }
@@ -88,7 +100,7 @@ BlendQuads QuadsFor(std::uint32_t count) {
 #else
 void BlendQuadsPlain(std::uint32_t* origin, const std::int32_t* at, const std::uint16_t* lanes, std::size_t quads,
                      std::uint32_t count) {
-    for (std::size_t q = 0; q < quads; ++q, at += 4, lanes += count * 32)
+    for (std::size_t q = 0; q < quads; ++q, at += 4, lanes += count * 16)
         for (int k = 0; k < 4; ++k) BlendOne(origin + at[k], lanes, count, k);
 }
 BlendQuads QuadsFor(std::uint32_t) { return BlendQuadsPlain; }
@@ -156,13 +168,10 @@ void Stack::Finish() {
         for (std::size_t k = g.pixels % 4; k != 0 && k < 4; ++k) {
             g.at.push_back(g.at[2 * (g.pixels - 1)]);
             g.at.push_back(g.at[2 * (g.pixels - 1) + 1]);
-            std::uint16_t* lanes = g.lanes.data() + ((g.pixels - 1) / 4) * g.count * 32;
+            std::uint16_t* lanes = g.lanes.data() + ((g.pixels - 1) / 4) * g.count * 16;
             const std::size_t last = (g.pixels - 1) % 4;
-            for (std::uint32_t i = 0; i < g.count; ++i, lanes += 32)
-                for (int c = 0; c < 4; ++c) {
-                    lanes[k * 4 + c] = lanes[last * 4 + c];
-                    lanes[16 + k * 4 + c] = lanes[16 + last * 4 + c];
-                }
+            for (std::uint32_t i = 0; i < g.count; ++i, lanes += 16)
+                for (int c = 0; c < 4; ++c) lanes[k * 4 + c] = lanes[last * 4 + c];
         }
     }
 }
@@ -174,15 +183,12 @@ void Stack::AddPixel(int x, int y, const Layer* layers, std::uint32_t count) {
     const std::size_t j = g.at.size() / 2, k = j % 4;
     g.at.push_back(std::int16_t(x));
     g.at.push_back(std::int16_t(y));
-    if (k == 0) g.lanes.resize(g.lanes.size() + std::size_t(count) * 32, 0);
-    std::uint16_t* lanes = g.lanes.data() + (j / 4) * count * 32;
-    for (std::uint32_t i = 0; i < count; ++i, lanes += 32) {
+    if (k == 0) g.lanes.resize(g.lanes.size() + std::size_t(count) * 16, 0);
+    std::uint16_t* lanes = g.lanes.data() + (j / 4) * count * 16;
+    for (std::uint32_t i = 0; i < count; ++i, lanes += 16) {
         const std::uint32_t a = layers[i].a, rgb = layers[i].rgb;
-        for (int c = 0; c < 3; ++c) {
-            lanes[k * 4 + c] = std::uint16_t(((rgb >> (8 * c)) & 0xFF) * a);
-            lanes[16 + k * 4 + c] = std::uint16_t(256 - a);
-        }
-        lanes[16 + k * 4 + 3] = 256;  // the top byte stays
+        for (int c = 0; c < 3; ++c) lanes[k * 4 + c] = std::uint16_t(((rgb >> (8 * c)) & 0xFF) * a);
+        lanes[k * 4 + 3] = std::uint16_t(256 - a);
     }
 }
 
@@ -209,7 +215,7 @@ void Stack::DrawGroup(const Group& g, const win32::PixelView& t, int x, int y) c
         const int px = x + g.at[2 * j], py = y + g.at[2 * j + 1];
         if (px < 0 || py < 0 || px >= t.width || py >= t.height) continue;
         std::uint32_t* p = reinterpret_cast<std::uint32_t*>(t.pixels + std::ptrdiff_t(py) * t.pitch) + px;
-        BlendOne(p, g.lanes.data() + (j / 4) * g.count * 32, g.count, int(j % 4));
+        BlendOne(p, g.lanes.data() + (j / 4) * g.count * 16, g.count, int(j % 4));
     }
 }
 

@@ -34,10 +34,10 @@ private:
     };
     // The pixels left with count blends each once everything under the last full cover is
     // dropped (a full cover is a blend at 256), taken four at a time: for pixels 4q to
-    // 4q + 3 and blend i, the lanes at (q * count + i) * 32 hold src * a for blue, green,
-    // red and the top byte (0) of each pixel, then 256 - a (256 for the top byte). Each
-    // channel becomes (src * a + dst * (256 - a)) / 256. The last quad is filled up with
-    // copies of its last pixel, which then blends the same twice over.
+    // 4q + 3 and blend i, the lanes at (q * count + i) * 16 hold src * a for blue, green
+    // and red of each pixel, then 256 - a. Each channel becomes (src * a + dst * (256 - a))
+    // / 256; the top byte stays. The last quad is filled up with copies of its last pixel,
+    // which then blends the same twice over.
     struct Group {
         std::uint32_t count = 0;
         std::size_t pixels = 0;        // without the copies
