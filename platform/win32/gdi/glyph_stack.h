@@ -47,11 +47,22 @@ private:
         mutable std::vector<std::int32_t> offsets;
         mutable int offsetsPitch = -1;
     };
+    // A pixel's blends, in order.
+    struct Cell {
+        const Layer* layers;
+        std::uint32_t count;
+    };
     void AddPixel(int x, int y, const Layer* layers, std::uint32_t count);
-    void DrawGroup(const Group& g, const win32::PixelView& target, int x, int y) const;
+    // Four pixels side by side from (x, y), with count blends each, those a cell lacks
+    // blending nothing.
+    void AddSide(int x, int y, const Cell* cells, std::uint32_t count);
+    void DrawGroup(const Group& g, bool side, const win32::PixelView& target, int x, int y) const;
 
     std::vector<Paint> paints_;
     std::vector<Group> groups_;    // by count
+    // By count, quads of four pixels side by side: at holds each one's first pixel, pixels
+    // counts the quads, and the lanes of quad q start at q * count * 16.
+    std::vector<Group> sides_;
     int x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;  // the pixels touched lie in [x0_, x1_) by [y0_, y1_)
 };
 
