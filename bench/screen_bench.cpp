@@ -41,25 +41,25 @@ const char* LongestLine(const LineTable& table) {
         if (std::strlen(table.lines[i]) > std::strlen(best)) best = table.lines[i];
     return best;
 }
-const LinePair& kVision = LongestPair(kVisionLines);
-const LinePair& kWhisper = LongestPair(kWhisperLines);
-const std::string kColumn = LongestLine(kAwakeningLines);
 
 // The three text layers of a running frame, as visions.cpp, whispers.cpp and typewriter.cpp
 // draw them, each through text(layer), which draws layer on the back buffer's context.
 template <class Text>
 void TextLayers(Text text) {
+    static const LinePair& vision = LongestPair(kVisionLines);
+    static const LinePair& whisper = LongestPair(kWhisperLines);
+    static const std::string column = LongestLine(kAwakeningLines);
     text([](HDC dc) {
-        DrawOutlinedText(dc, 8, 240, kVision.first, int(std::strlen(kVision.first)), RGB(255, 255, 255), 0);
-        DrawOutlinedText(dc, 8, 257, kVision.second, int(std::strlen(kVision.second)), RGB(255, 255, 255), 0);
+        DrawOutlinedText(dc, 8, 240, vision.first, int(std::strlen(vision.first)), RGB(255, 255, 255), 0);
+        DrawOutlinedText(dc, 8, 257, vision.second, int(std::strlen(vision.second)), RGB(255, 255, 255), 0);
     });
     text([](HDC dc) {
-        DrawOutlinedText(dc, 8, 40, kWhisper.first, int(std::strlen(kWhisper.first)), RGB(255, 0, 0), 0);
-        DrawOutlinedText(dc, 8, 57, kWhisper.second, int(std::strlen(kWhisper.second)), RGB(255, 0, 0), 0);
+        DrawOutlinedText(dc, 8, 40, whisper.first, int(std::strlen(whisper.first)), RGB(255, 0, 0), 0);
+        DrawOutlinedText(dc, 8, 57, whisper.second, int(std::strlen(whisper.second)), RGB(255, 0, 0), 0);
     });
     text([](HDC dc) {
-        for (int k = 0; k < int(kColumn.size()); k += 2)
-            DrawOutlinedText(dc, 250, 8 + 18 * (k / 2), kColumn.data() + k, 2, RGB(0, 255, 255), 0);
+        for (int k = 0; k < int(column.size()); k += 2)
+            DrawOutlinedText(dc, 250, 8 + 18 * (k / 2), column.data() + k, 2, RGB(0, 255, 255), 0);
     });
 }
 
