@@ -1,6 +1,7 @@
 // A whole frame as the game draws it, beside a plain copy of the frame's pixels.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "gfx/scene_setup.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
+#include "scene/lines.h"
 #include "tools/kit/bmp.h"
 #include "tools/tpx/tpx_writer.h"
 #include "platform/d3dx/d3dx.h"
@@ -22,17 +24,44 @@
 
 namespace {
 
-// Code page 932 lines of the longest kinds the game draws: 36 and 30 bytes, and one
-// column of 12 characters.
-std::string Repeat(const char* twoBytes, int count) {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += twoBytes;
-    return s;
+// The game's own lines, the longest of each kind: the vision pair with the most bytes, the
+// longest whisper (whispers have no second line) and the longest typewriter line shown whole.
+const LinePair& LongestPair(const LineTable& table) {
+    const LinePair* best = &table.pairs[0];
+    for (std::uint32_t i = 1; i <= table.lastIndex; ++i) {
+        const LinePair& p = table.pairs[i];
+        if (std::strlen(p.first) + std::strlen(p.second) > std::strlen(best->first) + std::strlen(best->second))
+            best = &p;
+    }
+    return *best;
 }
-const std::string kLine1 = Repeat("\x82\xa0", 18);  // あ x 18
-const std::string kLine2 = Repeat("\x88\x9f", 15);  // 亜 x 15
-const std::string kWhisper = Repeat("\x83\x41", 12);
-const std::string kColumn = Repeat("\x8e\x84", 12);
+const char* LongestLine(const LineTable& table) {
+    const char* best = table.lines[0];
+    for (std::uint32_t i = 1; i <= table.lastIndex; ++i)
+        if (std::strlen(table.lines[i]) > std::strlen(best)) best = table.lines[i];
+    return best;
+}
+
+// The three text layers of a running frame, as visions.cpp, whispers.cpp and typewriter.cpp
+// draw them, each through text(layer), which draws layer on the back buffer's context.
+template <class Text>
+void TextLayers(Text text) {
+    static const LinePair& vision = LongestPair(kVisionLines);
+    static const LinePair& whisper = LongestPair(kWhisperLines);
+    static const std::string column = LongestLine(kAwakeningLines);
+    text([](HDC dc) {
+        DrawOutlinedText(dc, 8, 240, vision.first, int(std::strlen(vision.first)), RGB(255, 255, 255), 0);
+        DrawOutlinedText(dc, 8, 257, vision.second, int(std::strlen(vision.second)), RGB(255, 255, 255), 0);
+    });
+    text([](HDC dc) {
+        DrawOutlinedText(dc, 8, 40, whisper.first, int(std::strlen(whisper.first)), RGB(255, 0, 0), 0);
+        DrawOutlinedText(dc, 8, 57, whisper.second, int(std::strlen(whisper.second)), RGB(255, 0, 0), 0);
+    });
+    text([](HDC dc) {
+        for (int k = 0; k < int(column.size()); k += 2)
+            DrawOutlinedText(dc, 250, 8 + 18 * (k / 2), column.data() + k, 2, RGB(0, 255, 255), 0);
+    });
+}
 
 // A 24-bit BMP with a pattern, so that nothing is uniform.
 Bytes Bmp(int width, int height, unsigned seed) {
@@ -114,9 +143,31 @@ struct Game {
         if (back->Lock(nullptr, &desc, 0, nullptr) == DD_OK) back->Unlock(nullptr);
     }
 
+    // The back buffer's pixels of a frame of the background and the vision at alpha, without text.
+    std::vector<std::uint32_t> Picture(float alpha) {
+        context->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+        device->BeginScene();
+        Scene(alpha);
+        device->EndScene();
+        std::vector<std::uint32_t> pixels(300 * 300);
+        EachRow([&pixels](int y, std::uint8_t* row) { std::memcpy(&pixels[std::size_t(y) * 300], row, 300 * 4); });
+        return pixels;
+    }
+    void Put(const std::vector<std::uint32_t>& pixels) {
+        EachRow([&pixels](int y, std::uint8_t* row) { std::memcpy(row, &pixels[std::size_t(y) * 300], 300 * 4); });
+    }
+
     void Frame() {
         context->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
         device->BeginScene();
+        Scene(1.0f);
+        TextLayers([this](void (*layer)(HDC)) { Text(layer); });
+        device->EndScene();
+        context->UpdateFrame(D3DX_UPDATE_NOVSYNC);
+    }
+
+private:
+    void Scene(float visionAlpha) {
         D3DMATERIAL7 material = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 0}, {0, 0, 0, 0}, 80.0f};
         device->SetMaterial(&material);
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
@@ -124,18 +175,18 @@ struct Game {
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
         device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
         device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        vision.Draw(device, 0, 0, 1.0f, 1.0f, 1.0f);
-        Text([](HDC dc) {
-            DrawOutlinedText(dc, 8, 240, kLine1.data(), int(kLine1.size()), RGB(255, 255, 255), 0);
-            DrawOutlinedText(dc, 8, 257, kLine2.data(), int(kLine2.size()), RGB(255, 255, 255), 0);
-        });
-        Text([](HDC dc) { DrawOutlinedText(dc, 8, 40, kWhisper.data(), int(kWhisper.size()), RGB(255, 0, 0), 0); });
-        Text([](HDC dc) {
-            for (int k = 0; k < int(kColumn.size()); k += 2)
-                DrawOutlinedText(dc, 250, 8 + 18 * (k / 2), kColumn.data() + k, 2, RGB(0, 255, 255), 0);
-        });
-        device->EndScene();
-        context->UpdateFrame(D3DX_UPDATE_NOVSYNC);
+        vision.Draw(device, 0, 0, 1.0f, 1.0f, visionAlpha);
+    }
+
+    // Each of the back buffer's 300 rows, locked.
+    template <class Row>
+    void EachRow(Row row) {
+        IDirectDrawSurface7* back = screen->GetBack()->surface;
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = kDDSurfaceDesc2Size;
+        if (back->Lock(nullptr, &desc, 0, nullptr) != DD_OK) return;
+        for (int y = 0; y < 300; ++y) row(y, static_cast<std::uint8_t*>(desc.lpSurface) + std::ptrdiff_t(y) * desc.lPitch);
+        back->Unlock(nullptr);
     }
 };
 
@@ -151,23 +202,27 @@ void BM_WholeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_TextLayersOnly(benchmark::State& state) {
+// The three text layers alone, landed as the game's present lands them, over a picture put
+// in the back buffer untimed first: the one under the last frame's text when samePicture
+// (as over a still picture, when only the typewriter moves on), else one that differs from
+// it (as over a vision fading in). Only the text is timed.
+void TextOverAPicture(benchmark::State& state, bool samePicture) {
     Game& game = TheGame();
+    const std::vector<std::uint32_t> pictures[2] = {game.Picture(1.0f), game.Picture(0.5f)};
+    int k = 0;
     for (auto _ : state) {
-        game.Text([](HDC dc) {
-            DrawOutlinedText(dc, 8, 240, kLine1.data(), int(kLine1.size()), RGB(255, 255, 255), 0);
-            DrawOutlinedText(dc, 8, 257, kLine2.data(), int(kLine2.size()), RGB(255, 255, 255), 0);
-        });
-        game.Text([](HDC dc) { DrawOutlinedText(dc, 8, 40, kWhisper.data(), int(kWhisper.size()), RGB(255, 0, 0), 0); });
-        game.Text([](HDC dc) {
-            for (int k = 0; k < int(kColumn.size()); k += 2)
-                DrawOutlinedText(dc, 250, 8 + 18 * (k / 2), kColumn.data() + k, 2, RGB(0, 255, 255), 0);
-        });
+        game.Put(pictures[samePicture ? 0 : k++ % 2]);
+        const auto start = std::chrono::steady_clock::now();
+        TextLayers([&game](void (*layer)(HDC)) { game.Text(layer); });
         // Text on the device's target is recorded with the scene; reading the target lands it.
         game.Land();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
-BENCHMARK(BM_TextLayersOnly)->Unit(benchmark::kMicrosecond);
+void BM_TextLayersOnly(benchmark::State& state) { TextOverAPicture(state, false); }
+BENCHMARK(BM_TextLayersOnly)->Unit(benchmark::kMicrosecond)->UseManualTime();
+void BM_TextLayersOverTheSamePicture(benchmark::State& state) { TextOverAPicture(state, true); }
+BENCHMARK(BM_TextLayersOverTheSamePicture)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_MemcpyOfTheFrame(benchmark::State& state) {
     std::vector<std::uint32_t> from(300 * 300, 0x00336699u), to(300 * 300);

@@ -65,17 +65,28 @@ void SceneRecord::Triangle(const raster::Target& target, const raster::Vertex& a
 }
 
 void SceneRecord::Text(const HDC__& dc, int x, int y, const char* text, int length) {
+    const bool smooth = win32::FontSmoothing();
+    if (count_ > 0) {
+        Key& last = ops_[count_ - 1].key;
+        if (last.kind == Kind::Text && last.mode == dc.backgroundMode && last.smooth == smooth &&
+            last.textLength == std::uint32_t(length) &&
+            std::memcmp(text_.data() + last.textAt, text, std::size_t(length)) == 0) {
+            runs_.push_back({x, y, dc.textColor});
+            ++last.runCount;
+            return;
+        }
+    }
     Op& op = Next();
     op.key = Key{};
     op.key.kind = Kind::Text;
-    op.key.colour = dc.textColor;
     op.key.mode = dc.backgroundMode;
-    op.key.smooth = win32::FontSmoothing();
-    op.key.x = x;
-    op.key.y = y;
+    op.key.smooth = smooth;
     op.key.textAt = std::uint32_t(text_.size());
     op.key.textLength = std::uint32_t(length);
+    op.key.runAt = std::uint32_t(runs_.size());
+    op.key.runCount = 1;
     text_.append(text, std::size_t(length));
+    runs_.push_back({x, y, dc.textColor});
     op.prim.kind = raster::Primitive::Kind::Empty;
     ++count_;
 }
@@ -87,6 +98,12 @@ bool SameVertices(const raster::Vertex* a, const raster::Vertex* b) {
     return std::memcmp(a, b, 4 * sizeof(raster::Vertex)) == 0;
 }
 
+bool SameRuns(const win32::TextRun* a, const win32::TextRun* b, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].colour != b[i].colour) return false;
+    return true;
+}
+
 }  // namespace
 
 bool SceneRecord::Repeats(std::size_t first) const {
@@ -96,11 +113,11 @@ bool SceneRecord::Repeats(std::size_t first) const {
         const Key& b = last_[i];
         if (a.kind != b.kind || a.colour != b.colour || a.colorOp != b.colorOp || a.alphaOp != b.alphaOp ||
             a.blend != b.blend || a.source != b.source || a.destination != b.destination ||
-            a.texture.version != b.texture.version || a.texture.keyed != b.texture.keyed || a.x != b.x ||
-            a.y != b.y || a.mode != b.mode || a.smooth != b.smooth || a.textLength != b.textLength ||
-            !SameVertices(a.v, b.v))
+            a.texture.version != b.texture.version || a.texture.keyed != b.texture.keyed || a.mode != b.mode ||
+            a.smooth != b.smooth || a.textLength != b.textLength || a.runCount != b.runCount || !SameVertices(a.v, b.v))
             return false;
-        if (a.kind == Kind::Text && text_.compare(a.textAt, a.textLength, lastText_, b.textAt, b.textLength) != 0)
+        if (a.kind == Kind::Text && (text_.compare(a.textAt, a.textLength, lastText_, b.textAt, b.textLength) != 0 ||
+                                     !SameRuns(&runs_[a.runAt], &lastRuns_[b.runAt], a.runCount)))
             return false;
     }
     return true;
@@ -123,19 +140,21 @@ bool SceneRecord::Render(const win32::PixelView& view, bool untouched) {
             std::size_t j = i;
             while (j < count_ && ops_[j].key.kind != Kind::Text) ++j;
             if (j > i) DrawBands(target, i, j);
-            // One context for a run of text, so that an outlined line lands as GDI batches it.
-            HDC__ dc;
-            dc.target = view;
-            for (; j < count_ && ops_[j].key.kind == Kind::Text; ++j) DrawText(dc, ops_[j].key);
-            win32::FlushText(&dc);
+            for (; j < count_ && ops_[j].key.kind == Kind::Text; ++j) {
+                const Key& k = ops_[j].key;
+                win32::DrawTextRuns(view, text_.data() + k.textAt, int(k.textLength), &runs_[k.runAt], k.runCount,
+                                    k.mode, k.smooth);
+            }
             i = j;
         }
         last_.clear();
         for (std::size_t i = first; i < count_; ++i) last_.push_back(ops_[i].key);
         lastText_.swap(text_);
+        lastRuns_.swap(runs_);
         lastCovers_ = covers;
     }
     text_.clear();
+    runs_.clear();
     count_ = 0;
     ++batch_;
     return drawn;
@@ -167,15 +186,6 @@ void SceneRecord::DrawBands(const raster::Target& target, std::size_t from, std:
             }
         }
     }
-}
-
-void SceneRecord::DrawText(HDC__& dc, const Key& key) const {
-    dc.textColor = key.colour;
-    dc.backgroundMode = key.mode;
-    const bool smoothing = win32::FontSmoothing();
-    if (smoothing != key.smooth) win32::SetFontSmoothing(key.smooth);
-    TextOutA(&dc, key.x, key.y, text_.data() + key.textAt, int(key.textLength));
-    if (smoothing != key.smooth) win32::SetFontSmoothing(smoothing);
 }
 
 }  // namespace ddraw

@@ -9,6 +9,7 @@
 
 #include "platform/ddraw/raster_primitive.h"
 #include "platform/win32/gdi/dc.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/pixels/pixels.h"
 
 namespace ddraw {
@@ -35,7 +36,8 @@ public:
     void Triangle(const raster::Target& target, const raster::Vertex& a, const raster::Vertex& b,
                   const raster::Vertex& c, const raster::Shading& shading, TextureKey texture);
     // TextOutA through dc, with the context's colour and mode and the process's font
-    // smoothing as they are now.
+    // smoothing as they are now. The same text again at once joins the same record, as
+    // the lines of an outlined text do.
     void Text(const HDC__& dc, int x, int y, const char* text, int length);
 
     // Draws the record into target and empties it; true when pixels were drawn. Nothing
@@ -56,9 +58,9 @@ private:
         bool blend = false;
         raster::Factor source = raster::Factor::One, destination = raster::Factor::Zero;
         TextureKey texture;
-        int x = 0, y = 0, mode = 0;  // text
+        int mode = 0;  // text
         bool smooth = false;
-        std::uint32_t textAt = 0, textLength = 0;
+        std::uint32_t textAt = 0, textLength = 0, runAt = 0, runCount = 0;
     };
     struct Op {
         Key key;
@@ -70,14 +72,15 @@ private:
     static Key ShadingKey(Kind kind, const raster::Shading& shading, TextureKey texture);
     bool Repeats(std::size_t first) const;
     void DrawBands(const raster::Target& target, std::size_t from, std::size_t to);
-    void DrawText(HDC__& dc, const Key& key) const;
 
     std::vector<Op> ops_;  // the first count_ are recorded; the rest keep their storage
     std::size_t count_ = 0;
     std::string text_;
+    std::vector<win32::TextRun> runs_;  // the places and colours of the text records
     std::uint64_t batch_ = 1;
     std::vector<Key> last_;  // the last record drawn, from its covering draw on
     std::string lastText_;
+    std::vector<win32::TextRun> lastRuns_;
     bool lastCovers_ = false;
 };
 

@@ -2,6 +2,8 @@
 // text on a device context, stock objects and the screen's capabilities.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/win32/base.h"
 #include "platform/win32/gdi/dc.h"
 
@@ -110,5 +112,15 @@ bool ViewOfBitmap(HGDIOBJ bitmap, DibView& view);
 // lands here; releasing, deleting or re-selecting the context, BitBlt and any other kind of
 // text on it call this first, and whoever reads a context's pixels directly must too.
 void FlushText(HDC dc);
+
+// One placing of a text: where its cell's top-left corner goes and its colour.
+struct TextRun {
+    int x, y;
+    COLORREF colour;
+};
+// The text drawn at each of the runs in turn, in background mode mode, with font smoothing
+// on or off: the pixels TextOutA through a context on target would leave, batched alike.
+void DrawTextRuns(const PixelView& target, const char* text, int length, const TextRun* runs, std::size_t count,
+                  int mode, bool smooth);
 
 }  // namespace win32

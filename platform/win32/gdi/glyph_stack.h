@@ -34,10 +34,10 @@ private:
     };
     // The pixels left with count blends each once everything under the last full cover is
     // dropped (a full cover is a blend at 256), taken four at a time: for pixels 4q to
-    // 4q + 3 and blend i, the lanes at (q * count + i) * 32 hold src * a for blue, green,
-    // red and the top byte (0) of each pixel, then 256 - a (256 for the top byte). Each
-    // channel becomes (src * a + dst * (256 - a)) / 256. The last quad is filled up with
-    // copies of its last pixel, which then blends the same twice over.
+    // 4q + 3 and blend i, the lanes at (q * count + i) * 16 hold src * a for blue, green
+    // and red of each pixel, then 256 - a. Each channel becomes (src * a + dst * (256 - a))
+    // / 256; the top byte stays. The last quad is filled up with copies of its last pixel,
+    // which then blends the same twice over.
     struct Group {
         std::uint32_t count = 0;
         std::size_t pixels = 0;        // without the copies
@@ -47,11 +47,22 @@ private:
         mutable std::vector<std::int32_t> offsets;
         mutable int offsetsPitch = -1;
     };
+    // A pixel's blends, in order.
+    struct Cell {
+        const Layer* layers;
+        std::uint32_t count;
+    };
     void AddPixel(int x, int y, const Layer* layers, std::uint32_t count);
-    void DrawGroup(const Group& g, const win32::PixelView& target, int x, int y) const;
+    // Four pixels side by side from (x, y), with count blends each, those a cell lacks
+    // blending nothing.
+    void AddSide(int x, int y, const Cell* cells, std::uint32_t count);
+    void DrawGroup(const Group& g, bool side, const win32::PixelView& target, int x, int y) const;
 
     std::vector<Paint> paints_;
     std::vector<Group> groups_;    // by count
+    // By count, quads of four pixels side by side: at holds each one's first pixel, pixels
+    // counts the quads, and the lanes of quad q start at q * count * 16.
+    std::vector<Group> sides_;
     int x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;  // the pixels touched lie in [x0_, x1_) by [y0_, y1_)
 };
 

@@ -171,24 +171,46 @@ private:
     std::string key_;
 };
 
-bool Batched(HDC dc) {
-    const win32::PixelFormat f = dc->target.format;
-    return dc->backgroundMode == TRANSPARENT && (f == win32::PixelFormat::X8R8G8B8 || f == win32::PixelFormat::A8R8G8B8);
+bool Batched(int mode, win32::PixelFormat f) {
+    return mode == TRANSPARENT && (f == win32::PixelFormat::X8R8G8B8 || f == win32::PixelFormat::A8R8G8B8);
 }
 
 // Draws a run at once, glyph by glyph.
-void DrawNow(HDC dc, glyph::Face& face, int x, int y, const std::vector<char32_t>& codes) {
-    const bool smooth = win32::FontSmoothing();
-    const std::uint32_t rgb = RgbOf(dc->textColor);
+void DrawNow(const win32::PixelView& target, glyph::Face& face, int x, int y, const std::vector<char32_t>& codes,
+             std::uint32_t rgb, int mode, bool smooth) {
     const int baseline = y + face.Ascent();
     int pen = x;
     for (char32_t code : codes) {
         const glyph::Bitmap& g = face.Glyph(code, smooth);
-        if (dc->backgroundMode == OPAQUE)
-            glyph::Fill(dc->target, pen, y, g.advance, face.Ascent() + face.Descent(), kBackgroundRgb);
-        glyph::Paint(dc->target, pen, baseline, g, rgb);
+        if (mode == OPAQUE) glyph::Fill(target, pen, y, g.advance, face.Ascent() + face.Descent(), kBackgroundRgb);
+        glyph::Paint(target, pen, baseline, g, rgb);
         pen += g.advance;
     }
+}
+
+// Whether a run at (x, y) may join batch as far as its place goes.
+bool JoinsAt(const win32::TextBatch& batch, int x, int y) {
+    return !batch.runs.empty() && batch.runs.size() < kLongestBatch && std::abs(x - batch.runs.front().x) <= kFarthestRun &&
+           std::abs(y - batch.runs.front().y) <= kFarthestRun;
+}
+
+// Whether a run of text at (x, y) may join batch, or must start another.
+bool Joins(const win32::TextBatch& batch, int x, int y, const char* text, int length, bool smooth) {
+    return JoinsAt(batch, x, y) && batch.smooth == smooth && batch.bytes.size() == std::size_t(length) &&
+           batch.bytes.compare(0, batch.bytes.size(), text, std::size_t(length)) == 0;
+}
+
+void Start(win32::TextBatch& batch, const char* text, int length, bool smooth) {
+    batch.bytes.assign(text, std::size_t(length));
+    batch.smooth = smooth;
+}
+
+// Lands the batch on target and empties it.
+void Land(win32::TextBatch& batch, const win32::PixelView& target) {
+    if (batch.runs.empty()) return;
+    static StackCache cache;
+    if (glyph::Face* face = DefaultFace()) cache.Get(batch, *face).Draw(target, batch.runs.front().x, batch.runs.front().y);
+    batch.runs.clear();
 }
 
 }  // namespace
@@ -214,32 +236,41 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     glyph::Face* face = DefaultFace();
     if (!face || !dc->target.pixels) return TRUE;  // no font at all (already warned about), or no pixels
 
-    if (!Batched(dc) || length > kLongestBatchedText) {
+    const bool smooth = win32::FontSmoothing();
+    if (!Batched(dc->backgroundMode, dc->target.format) || length > kLongestBatchedText) {
         win32::FlushText(dc);
-        DrawNow(dc, *face, x, y, TheDecoder().Decode(text, length));
+        DrawNow(dc->target, *face, x, y, TheDecoder().Decode(text, length), RgbOf(dc->textColor), dc->backgroundMode,
+                smooth);
         return TRUE;
     }
     if (!dc->pendingText) dc->pendingText.reset(new win32::TextBatch);
     win32::TextBatch& batch = *dc->pendingText;
-    const bool smooth = win32::FontSmoothing();
-    if (!batch.runs.empty() &&
-        (batch.smooth != smooth || batch.runs.size() >= kLongestBatch ||
-         std::abs(x - batch.runs.front().x) > kFarthestRun || std::abs(y - batch.runs.front().y) > kFarthestRun ||
-         batch.bytes.size() != std::size_t(length) || batch.bytes.compare(0, batch.bytes.size(), text, std::size_t(length)) != 0))
-        win32::FlushText(dc);
-    if (batch.runs.empty()) {
-        batch.bytes.assign(text, std::size_t(length));
-        batch.smooth = smooth;
-    }
+    if (!batch.runs.empty() && !Joins(batch, x, y, text, length, smooth)) win32::FlushText(dc);
+    if (batch.runs.empty()) Start(batch, text, length, smooth);
     batch.runs.push_back({x, y, RgbOf(dc->textColor)});
     return TRUE;
 }
 
 void win32::FlushText(HDC dc) {
-    if (!dc || !dc->pendingText || dc->pendingText->runs.empty()) return;
-    TextBatch& batch = *dc->pendingText;
-    static StackCache cache;
-    if (glyph::Face* face = DefaultFace())
-        cache.Get(batch, *face).Draw(dc->target, batch.runs.front().x, batch.runs.front().y);
-    batch.runs.clear();
+    if (dc && dc->pendingText) Land(*dc->pendingText, dc->target);
+}
+
+void win32::DrawTextRuns(const PixelView& target, const char* text, int length, const TextRun* runs,
+                         std::size_t count, int mode, bool smooth) {
+    glyph::Face* face = DefaultFace();
+    if (length <= 0 || count == 0 || !face || !target.pixels) return;
+    if (!Batched(mode, target.format) || length > kLongestBatchedText) {
+        const std::vector<char32_t>& codes = TheDecoder().Decode(text, length);
+        for (std::size_t i = 0; i < count; ++i)
+            DrawNow(target, *face, runs[i].x, runs[i].y, codes, RgbOf(runs[i].colour), mode, smooth);
+        return;
+    }
+    // Every run draws the same text, so only their places part them.
+    static TextBatch batch;  // its storage kept from one call to the next
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!batch.runs.empty() && !JoinsAt(batch, runs[i].x, runs[i].y)) Land(batch, target);
+        if (batch.runs.empty()) Start(batch, text, length, smooth);
+        batch.runs.push_back({runs[i].x, runs[i].y, RgbOf(runs[i].colour)});
+    }
+    Land(batch, target);
 }

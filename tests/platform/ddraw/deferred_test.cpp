@@ -89,7 +89,7 @@ using Step = std::function<void(Rig&)>;
 // A frame like the game's busiest, with text between the layers and a triangle across
 // many bands.
 std::vector<Step> BusyFrame(DWORD level) {
-    return {
+    std::vector<Step> steps = {
         [](Rig& r) { ddraw::ClearTarget(r.device, 0); },
         [](Rig& r) { r.Blend(D3DBLEND_ONE, D3DBLEND_ZERO), r.Quad(r.picture, 0, 0, 300, 300, 0xFFFFFFFF); },
         [](Rig& r) { r.Blend(D3DBLEND_ONE, D3DBLEND_ONE); for (int i = 0; i < 4; ++i) r.Quad(r.keyed, 20.5f + 3 * i, 30, 240, 290, 0x80808080); },
@@ -100,6 +100,14 @@ std::vector<Step> BusyFrame(DWORD level) {
         [](Rig& r) { r.Text(100, 170, "\x83\x65\x83\x4c\x83\x58\x83\x67", 0x0000FF00, OPAQUE); },
         [](Rig& r) { r.Blend(D3DBLEND_ONE, D3DBLEND_ONE), r.Quad(nullptr, 90, 160, 150, 180, 0xFF402010); },
     };
+    // An outlined line under the overlay, each of its five runs through a context of its
+    // own: deferred, the runs land as one line.
+    const int offsets[5][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}, {0, 0}};
+    for (int i = 4; i >= 0; --i)
+        steps.insert(steps.begin() + 5, [x = 60 + offsets[i][0], y = 250 + offsets[i][1], i](Rig& r) {
+            r.Text(x, y, "\x82\xa0\x88\x9f\x82\x62", i < 4 ? 0x00FF0000 : 0x00FFFFFF, TRANSPARENT);
+        });
+    return steps;
 }
 
 void Deferred(Rig& r, const std::vector<Step>& steps) {
