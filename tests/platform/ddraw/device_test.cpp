@@ -303,9 +303,12 @@ TEST_F(DeviceTest, ScenesAndArguments) {
 }
 
 // Assertions are on in the test builds: a state the device does not render stops the
-// program rather than drawing something else.
+// program rather than drawing something else. A release build has none to fire.
 using DeviceDeathTest = DeviceTest;
 TEST_F(DeviceDeathTest, AStateItDoesNotRenderStopsTheProgram) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off in a release build";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const DWORD destinationColour = 9;  // a blend factor the game never sets
     EXPECT_DEATH(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, destinationColour), "does not render");
