@@ -144,6 +144,7 @@ bool PrepareTriangle(const Target& target, const Vertex& va, const Vertex& vb, c
     prim.texels = haveTexture ? tex->texels : nullptr;
     prim.plain = PickSpan(prim.st, false, false);
     prim.keyed = haveTexture ? PickSpan(prim.st, tex->alphaMarksKey, tex->keep != nullptr) : prim.plain;
+    prim.batch = nullptr;
 
     prim.perspective = !(a->rhw == b->rhw && b->rhw == c->rhw);
     Plane &pu = prim.pu, &pv = prim.pv, &pw = prim.pw;
@@ -368,6 +369,7 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
         prim.texels = nullptr;
         prim.st = st;
         prim.plain = prim.keyed = PickSpan(st, false, false);
+        prim.batch = nullptr;
         prim.overwrites = st.blend == Stages::Blend::Off;
         return true;
     }
@@ -398,11 +400,43 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
     }
     prim.plain = PickSpan(st, false, false);
     prim.keyed = PickSpan(st, tex->alphaMarksKey, tex->keep != nullptr);
+    prim.batch = prim.direct && segments.empty() ? detail::PickBatch(st) : nullptr;
     prim.overwrites = st.blend == Stages::Blend::Off && !tex->alphaMarksKey && !tex->keep;
     return true;
 }
 
 namespace {
+
+// Rows of a rectangle with one texel per pixel and nothing keyed but whole runs, as a
+// batch of spans: the stages are set up once for them all.
+void BatchRows(const Target& target, const Primitive& prim, int yFrom, int yTo) {
+    const Texture* tex = prim.tex;
+    const int C = tex->HeldColumns(), R = tex->HeldRows();
+    const int x0 = prim.x0, n = prim.n;
+    const int first = prim.columns[0], last = prim.columns[std::size_t(n - 1)];
+    constexpr int kJobs = 64;
+    detail::SpanJob jobs[kJobs];
+    int count = 0;
+    for (int y = yFrom; y <= yTo; ++y) {
+        std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
+        int ty = ClampIndex(prim.vTop + (y - prim.yTop) * prim.dVdy + kTexelBias, R);
+        const std::uint32_t* trow = prim.texels + std::size_t(ty) * C;
+        if (!tex->alphaMarksKey) {
+            jobs[count++] = {trow + first, row + x0, n};
+        } else {
+            // Only the runs of texels that are drawn: keyed ones cost nothing.
+            for (std::uint32_t r = tex->runStart[ty]; r < tex->runStart[ty + 1]; ++r) {
+                int a = std::max<int>(first, tex->runs[2 * r]);
+                int b = std::min<int>(last, tex->runs[2 * r] + tex->runs[2 * r + 1] - 1);
+                if (a > b) continue;
+                jobs[count++] = {trow + a, row + x0 + (a - first), b - a + 1};
+                if (count == kJobs) prim.batch(prim.st, jobs, count), count = 0;
+            }
+        }
+        if (count == kJobs) prim.batch(prim.st, jobs, count), count = 0;
+    }
+    if (count > 0) prim.batch(prim.st, jobs, count);
+}
 
 void RectangleRows(const Target& target, const Primitive& prim, int yFrom, int yTo) {
     const Stages& st = prim.st;
@@ -421,6 +455,10 @@ void RectangleRows(const Target& target, const Primitive& prim, int yFrom, int y
     const std::vector<int>& columns = prim.columns;
     const std::vector<int>& segments = prim.segments;
     const SpanFunction plain = prim.plain, keyed = prim.keyed;
+    if (prim.batch && (!tex->keep && (!tex->alphaMarksKey || tex->runStart))) {
+        BatchRows(target, prim, yFrom, yTo);
+        return;
+    }
     std::uint32_t texels[kChunk];
     std::uint32_t keeps[kChunk];
     for (int y = yFrom; y <= yTo; ++y) {

@@ -3,6 +3,7 @@
 // RASTER_PLAIN_SPANS defined only the plain C++ loops are built (the tests build them so).
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__) && !defined(RASTER_PLAIN_SPANS)
 #include <emmintrin.h>
@@ -281,9 +282,7 @@ RASTER_AVX2 inline __m256i FirstLanes(int k) {
 }
 
 template <Stages::Blend B, Colour C>
-RASTER_AVX2 void ShadeSpanAvx2(const Stages& st, const std::uint32_t* src, const std::uint32_t*, std::uint32_t* dst,
-                               int n) {
-    const Wide<B, C> p(st);
+RASTER_AVX2 inline void WideSpan(const Wide<B, C>& p, const std::uint32_t* src, std::uint32_t* dst, int n) {
     // The pixels up to a 32-byte boundary of dst, and those after the last whole eight,
     // go through masked loads and stores, so that no store straddles two lines. The head
     // comes last: a load overlapping a masked store just made would wait for it.
@@ -305,25 +304,50 @@ RASTER_AVX2 void ShadeSpanAvx2(const Stages& st, const std::uint32_t* src, const
     if (head > 0) part(0, head);
 }
 
-template <Stages::Blend B>
-SpanFunction PickColour(const Stages& st) {
-    if (st.identity) return B == Stages::Blend::Off ? nullptr : ShadeSpanAvx2<B, Colour::Identity>;
-    if (st.opaque && st.mul[0] == 255 && st.mul[1] == 255 && st.mul[2] == 255)
-        return ShadeSpanAvx2<B, Colour::ConstantAlpha>;
-    return ShadeSpanAvx2<B, Colour::Modulate>;
+template <Stages::Blend B, Colour C>
+RASTER_AVX2 void ShadeSpanAvx2(const Stages& st, const std::uint32_t* src, const std::uint32_t*, std::uint32_t* dst,
+                               int n) {
+    WideSpan(Wide<B, C>(st), src, dst, n);
+}
+
+template <Stages::Blend B, Colour C>
+RASTER_AVX2 void ShadeBatchAvx2(const Stages& st, const SpanJob* jobs, int count) {
+    const Wide<B, C> p(st);
+    for (int j = 0; j < count; ++j) WideSpan(p, jobs[j].src, jobs[j].dst, jobs[j].n);
+}
+
+// Plain copies, for batches.
+void CopyBatch(const Stages&, const SpanJob* jobs, int count) {
+    for (int j = 0; j < count; ++j) std::memcpy(jobs[j].dst, jobs[j].src, std::size_t(jobs[j].n) * 4);
+}
+
+template <Stages::Blend B, bool Batch>
+auto PickColour(const Stages& st) {
+    if constexpr (Batch) {
+        if (st.identity) return B == Stages::Blend::Off ? CopyBatch : ShadeBatchAvx2<B, Colour::Identity>;
+        if (st.opaque && st.mul[0] == 255 && st.mul[1] == 255 && st.mul[2] == 255)
+            return ShadeBatchAvx2<B, Colour::ConstantAlpha>;
+        return ShadeBatchAvx2<B, Colour::Modulate>;
+    } else {
+        if (st.identity) return B == Stages::Blend::Off ? nullptr : ShadeSpanAvx2<B, Colour::Identity>;
+        if (st.opaque && st.mul[0] == 255 && st.mul[1] == 255 && st.mul[2] == 255)
+            return ShadeSpanAvx2<B, Colour::ConstantAlpha>;
+        return ShadeSpanAvx2<B, Colour::Modulate>;
+    }
 }
 
 bool wideAllowed = true;
 const bool wideAvailable = __builtin_cpu_supports("avx2");
 
 // The eight-wide loop for the stages, or null where there is none (keys, texture alpha,
-// the general blend, and plain copies, which are memcpy already).
-SpanFunction PickWide(const Stages& st) {
+// the general blend, and plain copies, which are memcpy already); one span or batches.
+template <bool Batch>
+std::conditional_t<Batch, BatchFunction, SpanFunction> PickWide(const Stages& st) {
     if (!wideAllowed || !wideAvailable) return nullptr;
     switch (st.blend) {
-    case Stages::Blend::Off: return PickColour<Stages::Blend::Off>(st);
-    case Stages::Blend::Add: return PickColour<Stages::Blend::Add>(st);
-    case Stages::Blend::Over: return st.opaque ? PickColour<Stages::Blend::Over>(st) : nullptr;
+    case Stages::Blend::Off: return PickColour<Stages::Blend::Off, Batch>(st);
+    case Stages::Blend::Add: return PickColour<Stages::Blend::Add, Batch>(st);
+    case Stages::Blend::Over: return st.opaque ? PickColour<Stages::Blend::Over, Batch>(st) : nullptr;
     case Stages::Blend::General: return nullptr;
     }
     return nullptr;
@@ -335,7 +359,7 @@ SpanFunction PickSpanFor(const Stages& st, bool alphaMarksKey, bool masked) {
     KeyMode k = alphaMarksKey ? KeyMode::Alpha : (masked ? KeyMode::Mask : KeyMode::None);
 #if defined(RASTER_WIDE)
     if (k == KeyMode::None)
-        if (SpanFunction wide = PickWide(st)) return wide;
+        if (SpanFunction wide = PickWide<false>(st)) return wide;
 #endif
     return PickNarrow(st, k);
 }
@@ -401,6 +425,15 @@ SpanFunction PickSpanFor(const Stages&, bool alphaMarksKey, bool) {
 
 SpanFunction PickSpan(const Stages& st, bool alphaMarksKey, bool masked) {
     return PickSpanFor(st, alphaMarksKey, masked);
+}
+
+BatchFunction PickBatch(const Stages& st) {
+#if defined(RASTER_WIDE)
+    return PickWide<true>(st);
+#else
+    (void)st;
+    return nullptr;
+#endif
 }
 
 void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
