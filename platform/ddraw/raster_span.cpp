@@ -220,16 +220,20 @@ struct Wide {
         bias = _mm256_set1_epi8(char(0x80));
         flip = _mm256_set1_epi16(short(0x8000));
         // The even bytes (blue, red) and odd bytes (green, alpha) of each pixel, each in a
-        // 16-bit lane: multipliers, and the stage's addend with the rounding's 128.
-        mulEven = _mm256_set1_epi32(int(st.mul[0] | std::uint32_t(st.mul[2]) << 16));
-        mulOdd = _mm256_set1_epi32(int(st.mul[1] | std::uint32_t(st.mul[3]) << 16));
-        addEven = _mm256_set1_epi32(int(128u | 128u << 16));
-        addOdd = _mm256_set1_epi32(int(128u | std::uint32_t(st.add[3] + 128) << 16));
-        evenBytes = _mm256_set1_epi32(0x00FF00FF);
+        // 16-bit lane: multipliers as byte pairs with 0 for the other byte, and what the
+        // stage adds, with its rounding and the 128 the source bytes lose.
+        const std::uint32_t m[4] = {st.mul[0], st.mul[1], st.mul[2], st.mul[3]};
+        mulEven = _mm256_set1_epi32(int(m[0] | m[2] << 16));
+        mulOdd = _mm256_set1_epi32(int(m[1] << 8 | m[3] << 24));
+        addEven = _mm256_set1_epi32(int((128 * m[0] + 128) | (128 * m[2] + 128) << 16));
+        addOdd = _mm256_set1_epi32(int((128 * m[1] + 128) | (128 * m[3] + 128 + st.add[3]) << 16));
         oddBytes = _mm256_set1_epi32(int(0xFF00FF00u));
         lowBit = _mm256_set1_epi16(0x0080);
+        // Each 16-bit lane's low byte moved to its top, the low byte cleared.
+        raise = _mm256_setr_epi8(-128, 0, -128, 2, -128, 4, -128, 6, -128, 8, -128, 10, -128, 12, -128, 14, -128, 0,
+                                 -128, 2, -128, 4, -128, 6, -128, 8, -128, 10, -128, 12, -128, 14);
     }
-    __m256i mulEven, mulOdd, addEven, addOdd, evenBytes, oddBytes, lowBit;
+    __m256i mulEven, mulOdd, addEven, addOdd, oddBytes, lowBit, raise;
     // Rounded x / 255 for x up to 65025 in 16-bit lanes, as Div255.
     RASTER_AVX2 static __m256i Div255x8(__m256i x) {
         return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
@@ -253,18 +257,21 @@ struct Wide {
         return _mm256_packus_epi16(lo, hi);
     }
     // The colour stage and the blend over d for the even and odd bytes apart, each byte
-    // in a 16-bit lane, so that nothing is shuffled: the multiply-add pairs each stage
-    // byte with the destination byte moved into the lane's top byte.
+    // in a 16-bit lane, so that little is shuffled. Both stages multiply by byte pairs:
+    // the source byte, less 128, with the stage's multiplier and 0 for the other byte;
+    // then the stage byte, less 128 again, with the destination byte in the lane's top.
     RASTER_AVX2 __m256i ModulatedOver(__m256i s, __m256i d) const {
-        __m256i e = _mm256_and_si256(s, evenBytes), o = _mm256_srli_epi16(s, 8);
-        e = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(e, mulEven), addEven), _mm256_set1_epi16(257));
-        o = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(o, mulOdd), addOdd), _mm256_set1_epi16(257));
+        s = _mm256_xor_si256(s, bias);
+        __m256i e = _mm256_add_epi16(_mm256_maddubs_epi16(mulEven, s), addEven);
+        __m256i o = _mm256_add_epi16(_mm256_maddubs_epi16(mulOdd, s), addOdd);
+        e = _mm256_mulhi_epu16(e, _mm256_set1_epi16(257));
+        o = _mm256_mulhi_epu16(o, _mm256_set1_epi16(257));
         d = _mm256_xor_si256(d, bias);
-        e = _mm256_or_si256(_mm256_xor_si256(e, lowBit), _mm256_slli_epi16(d, 8));
+        e = _mm256_or_si256(_mm256_xor_si256(e, lowBit), _mm256_shuffle_epi8(d, raise));
         o = _mm256_or_si256(_mm256_xor_si256(o, lowBit), _mm256_and_si256(d, oddBytes));
         e = _mm256_mulhi_epu16(_mm256_xor_si256(_mm256_maddubs_epi16(weights, e), flip), _mm256_set1_epi16(257));
         o = _mm256_mulhi_epu16(_mm256_xor_si256(_mm256_maddubs_epi16(weights, o), flip), _mm256_set1_epi16(257));
-        return _mm256_or_si256(e, _mm256_slli_epi16(o, 8));
+        return _mm256_or_si256(e, _mm256_shuffle_epi8(o, raise));
     }
     RASTER_AVX2 __m256i Run(__m256i s, __m256i d) const {
         if (C == Colour::Modulate && B == Stages::Blend::Over) return ModulatedOver(s, d);
