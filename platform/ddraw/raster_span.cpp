@@ -196,6 +196,7 @@ SpanFunction PickNarrow(const Stages& st, KeyMode k) {
 
 // The same stages eight pixels at a time, for the unkeyed combinations the frames use
 // most. Each pixel's bytes come out as Pipeline makes them, so the pixels are the same.
+
 // How the wide loops treat the colour stage: texels as they are, texel colour as it is
 // with the stage's constant alpha in the top byte (what the stage gives an opaque texel
 // when it multiplies colour by 255), or the full multiply.
@@ -204,7 +205,8 @@ enum class Colour { Identity, ConstantAlpha, Modulate };
 // Eight pixels through the stages and the blend.
 template <Stages::Blend B, Colour C>
 struct Wide {
-    __m256i zero, mul, add, low, alphaTop, alpha, inverse, weights, bias, flip;
+    __m256i zero, mul, add, low, alphaTop, weights, bias, flip;
+    __m256i mulEven, mulOdd, addEven, addOdd, oddBytes, lowBit, raise;
     RASTER_AVX2 explicit Wide(const Stages& st) {
         zero = _mm256_setzero_si256();
         const short m0 = short(st.mul[0]), m1 = short(st.mul[1]), m2 = short(st.mul[2]), m3 = short(st.mul[3]);
@@ -213,8 +215,6 @@ struct Wide {
         add = _mm256_set_epi16(a3, 0, 0, 0, a3, 0, 0, 0, a3, 0, 0, 0, a3, 0, 0, 0);
         low = _mm256_set1_epi32(0x00FFFFFF);
         alphaTop = _mm256_set1_epi32(int(std::uint32_t(st.opaqueAlpha) << 24));
-        alpha = _mm256_set1_epi16(short(st.opaqueAlpha));
-        inverse = _mm256_set1_epi16(short(255 - st.opaqueAlpha));
         // Byte pairs (alpha, 255 - alpha) for the source and destination byte pairs.
         weights = _mm256_set1_epi16(short(st.opaqueAlpha | (255 - st.opaqueAlpha) << 8));
         bias = _mm256_set1_epi8(char(0x80));
@@ -233,7 +233,6 @@ struct Wide {
         raise = _mm256_setr_epi8(-128, 0, -128, 2, -128, 4, -128, 6, -128, 8, -128, 10, -128, 12, -128, 14, -128, 0,
                                  -128, 2, -128, 4, -128, 6, -128, 8, -128, 10, -128, 12, -128, 14);
     }
-    __m256i mulEven, mulOdd, addEven, addOdd, oddBytes, lowBit, raise;
     // Rounded x / 255 for x up to 65025 in 16-bit lanes, as Div255.
     RASTER_AVX2 static __m256i Div255x8(__m256i x) {
         return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
