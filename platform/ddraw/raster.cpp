@@ -1,6 +1,7 @@
-// Triangle set-up, spans and the per-pixel texture, colour and blend stages.
+// Triangle set-up and spans, and the drawing of prepared primitives a band at a time.
 #include "platform/ddraw/raster.h"
 #include "platform/ddraw/raster_primitive.h"
+#include "platform/ddraw/raster_setup.h"
 #include "platform/ddraw/raster_stages.h"
 
 #include <algorithm>
@@ -11,32 +12,22 @@
 
 namespace raster {
 
+using detail::CeilDiv;
+using detail::ClampIndex;
+using detail::FloorDiv;
 using detail::kChunk;
+using detail::kFixedOne;
+using detail::kSubpixels;
+using detail::kTexelBias;
 using detail::MakeStages;
 using detail::PickSpan;
-using detail::ShadeSpan;
+using detail::Round;
 using detail::SpanFunction;
 using detail::Stages;
+using detail::Usable;
 using detail::WhiteTexels;
 
 namespace {
-
-constexpr double kLimit = double(1 << 20);
-constexpr std::int64_t kSubpixels = 256;  // vertex positions snap to 1/256 pixel
-// A sample that lands exactly on a texel boundary takes the texel that starts there,
-// even when the interpolation comes out a hair below it.
-constexpr double kTexelBias = 1.0 / 65536;
-constexpr double kFixedOne = 4294967296.0;  // 32.32 fixed point for stepping texel coordinates
-
-std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {  // d > 0
-    std::int64_t q = n / d;
-    if ((n % d != 0) && (n < 0)) --q;
-    return q;
-}
-std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return -FloorDiv(-n, d); }
-
-// Nearest integer, halves away from zero, for values well inside the 64-bit range.
-inline std::int64_t Round(double x) { return std::int64_t(x < 0 ? x - 0.5 : x + 0.5); }
 
 using detail::Edge;
 using detail::Plane;
@@ -45,10 +36,6 @@ struct Setup {
     Edge edge[3];
     int yFirst = 0, yLast = -1;
 };
-
-bool Usable(const Vertex& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) <= kLimit && std::fabs(v.y) <= kLimit;
-}
 
 // Orders the vertices so that the interior is on the non-negative side of each edge and
 // builds the edge functions with the top-left tie rule. False for a degenerate triangle.
@@ -115,14 +102,6 @@ Plane MakePlane(const Vertex& a, const Vertex& b, const Vertex& c, double fa, do
     return p;
 }
 
-
-inline int ClampIndex(std::int64_t i, int size) { return int(i < 0 ? 0 : (i >= size ? size - 1 : i)); }
-inline int ClampIndex(double f, int size) {
-    if (!(f >= 0)) return 0;  // also NaN
-    if (f >= size) return size - 1;
-    return int(f);
-}
-
 }  // namespace
 
 bool PrepareTriangle(const Target& target, const Vertex& va, const Vertex& vb, const Vertex& vc, const Shading& sh,
@@ -144,6 +123,7 @@ bool PrepareTriangle(const Target& target, const Vertex& va, const Vertex& vb, c
     prim.texels = haveTexture ? tex->texels : nullptr;
     prim.plain = PickSpan(prim.st, false, false);
     prim.keyed = haveTexture ? PickSpan(prim.st, tex->alphaMarksKey, tex->keep != nullptr) : prim.plain;
+    prim.batch = nullptr;
 
     prim.perspective = !(a->rhw == b->rhw && b->rhw == c->rhw);
     Plane &pu = prim.pu, &pv = prim.pv, &pw = prim.pw;
@@ -280,189 +260,6 @@ void TriangleRows(const Target& target, const Primitive& prim, int yFrom, int yT
     }
 }
 
-// A texture drawn again and again with the same flat colour (the glow copies) is put
-// through the colour stage once; the alpha that follows from it is constant. The top
-// byte of each texel is left as it was, so keyed texels stay marked. Null when the
-// texels are read as they are. Modulated texels that a batch still reads are not
-// rebuilt for another colour in that batch.
-const std::uint32_t* Modulated(const Texture* tex, const Shading& sh, Stages& st, std::uint64_t batch) {
-    if (!tex->modulated || st.identity || !st.opaque || tex->keep ||
-        !(st.blend == Stages::Blend::Off || st.blend == Stages::Blend::Add || st.blend == Stages::Blend::Over))
-        return nullptr;
-    ModulatedTexels& m = *tex->modulated;
-    int op = int(sh.colorOp) * 8 + int(sh.alphaOp);
-    if (m.diffuse == sh.diffuse && m.op == op) {
-        ++m.uses;
-    } else {
-        if (batch != 0 && m.batch == batch && m.built) return nullptr;
-        m.diffuse = sh.diffuse, m.op = op, m.uses = 1, m.built = false;
-    }
-    if (m.uses < 2) return nullptr;
-    std::size_t count = std::size_t(tex->HeldColumns()) * tex->HeldRows();
-    if (!m.built) {
-        m.texels.assign(tex->texels, tex->texels + count);
-        Stages colour = st;
-        colour.blend = Stages::Blend::Off;
-        for (std::size_t at = 0; at < count; at += kChunk) {
-            int c = int(std::min<std::size_t>(kChunk, count - at));
-            std::uint32_t opaque[kChunk];
-            for (int i = 0; i < c; ++i) opaque[i] = tex->texels[at + i] | 0xFF000000u;
-            ShadeSpan(colour, opaque, nullptr, false, m.texels.data() + at, c);
-            for (int i = 0; i < c; ++i)
-                m.texels[at + i] = (m.texels[at + i] & 0x00FFFFFFu) | (tex->texels[at + i] & 0xFF000000u);
-        }
-        m.built = true;
-    }
-    m.batch = batch;
-    st.identity = true;
-    return m.texels.data();
-}
-
-}  // namespace
-
-bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, Primitive& prim, std::uint64_t batch) {
-    prim.kind = Primitive::Kind::Empty;
-    // Corners in strip order: 0 and 1 share x, 2 and 3 share x; 0 and 2 share y, 1 and 3 share y.
-    if (!(v[0].x == v[1].x && v[2].x == v[3].x && v[0].y == v[2].y && v[1].y == v[3].y)) return false;
-    if (!(v[0].rhw == v[1].rhw && v[1].rhw == v[2].rhw && v[2].rhw == v[3].rhw)) return false;
-    if (!(v[0].u == v[1].u && v[2].u == v[3].u && v[0].v == v[2].v && v[1].v == v[3].v)) return false;
-    for (int i = 0; i < 4; ++i)
-        if (!Usable(v[i])) return false;
-    if (v[0].x == v[2].x || v[0].y == v[1].y) return true;  // nothing covered
-    if (!target.pixels || target.width <= 0 || target.height <= 0) return true;
-    // The two triangles share their diagonal, so together they cover every pixel centre
-    // with left <= x < right and top <= y < bottom, after snapping.
-    std::int64_t xa = Round(double(v[0].x) * kSubpixels), xb = Round(double(v[2].x) * kSubpixels);
-    std::int64_t ya = Round(double(v[0].y) * kSubpixels), yb = Round(double(v[1].y) * kSubpixels);
-    if (xa == xb || ya == yb) return true;
-    int x0 = int(std::max<std::int64_t>(0, CeilDiv(std::min(xa, xb), kSubpixels)));
-    int x1 = int(std::min<std::int64_t>(target.width, CeilDiv(std::max(xa, xb), kSubpixels))) - 1;
-    int y0 = int(std::max<std::int64_t>(0, CeilDiv(std::min(ya, yb), kSubpixels)));
-    int y1 = int(std::min<std::int64_t>(target.height, CeilDiv(std::max(ya, yb), kSubpixels))) - 1;
-    if (x0 > x1 || y0 > y1) return true;
-    const int n = x1 - x0 + 1;
-
-    Stages st = MakeStages(sh);
-    const Texture* tex = sh.texture;
-    const bool haveTexture = tex && tex->texels && tex->width > 0 && tex->height > 0;
-    const int W = haveTexture ? tex->width : 0, H = haveTexture ? tex->height : 0;
-    // U follows x alone and V follows y alone.
-    double dUdx = 0, uAt0 = 0;
-    if (haveTexture) {
-        dUdx = (double(v[2].u) - v[0].u) * W / (double(v[2].x) - v[0].x);
-        uAt0 = double(v[0].u) * W + (x0 - double(v[0].x)) * dUdx + kTexelBias;
-        constexpr double kRange = double(1 << 24);
-        double uLast = uAt0 + dUdx * (n - 1);
-        if (!(std::fabs(uAt0) < kRange && std::fabs(uLast) < kRange && std::fabs(dUdx) < kRange)) return false;
-    }
-    prim.kind = Primitive::Kind::Rectangle;
-    prim.yFirst = y0;
-    prim.yLast = y1;
-    prim.x0 = x0;
-    prim.n = n;
-    prim.columns.clear();
-    prim.segments.clear();
-    prim.direct = false;
-    if (!haveTexture) {
-        prim.tex = nullptr;
-        prim.texels = nullptr;
-        prim.st = st;
-        prim.plain = prim.keyed = PickSpan(st, false, false);
-        prim.overwrites = st.blend == Stages::Blend::Off;
-        return true;
-    }
-    const std::uint32_t* modulated = Modulated(tex, sh, st, batch);
-    prim.tex = tex;
-    prim.texels = modulated ? modulated : tex->texels;
-    prim.st = st;
-    prim.dVdy = (double(v[1].v) - v[0].v) * H / (double(v[1].y) - v[0].y);
-    prim.vTop = double(v[0].v) * H;
-    prim.yTop = double(v[0].y);
-    std::vector<int>& columns = prim.columns;
-    columns.resize(std::size_t(n));
-    std::int64_t uf = Round(uAt0 * kFixedOne), du = Round(dUdx * kFixedOne);
-    for (int i = 0; i < n; ++i, uf += du) columns[std::size_t(i)] = ClampIndex(uf >> 32, haveTexture ? tex->HeldColumns() : 0);
-    // One texel per pixel when the columns run on without a gap or a repeat.
-    prim.direct = columns[std::size_t(n - 1)] - columns[0] == n - 1 && du > 0 && du < std::int64_t(2 * kFixedOne);
-    // Otherwise, runs of consecutive columns (a picture scaled by nearly 1 has few) are
-    // read where they lie, when they are long enough to be worth it.
-    std::vector<int>& segments = prim.segments;
-    if (!prim.direct) {
-        for (int i = 0; i < n;) {
-            int from = i++;
-            while (i < n && columns[std::size_t(i)] == columns[std::size_t(i - 1)] + 1) ++i;
-            segments.push_back(from);
-            segments.push_back(i - from);
-        }
-        if (int(segments.size() / 2) * 16 > n) segments.clear();
-    }
-    prim.plain = PickSpan(st, false, false);
-    prim.keyed = PickSpan(st, tex->alphaMarksKey, tex->keep != nullptr);
-    prim.overwrites = st.blend == Stages::Blend::Off && !tex->alphaMarksKey && !tex->keep;
-    return true;
-}
-
-namespace {
-
-void RectangleRows(const Target& target, const Primitive& prim, int yFrom, int yTo) {
-    const Stages& st = prim.st;
-    const int x0 = prim.x0, n = prim.n, x1 = x0 + n - 1;
-    const Texture* tex = prim.tex;
-    if (!tex) {
-        for (int y = yFrom; y <= yTo; ++y) {
-            std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
-            for (int x = x0; x <= x1; x += kChunk)
-                prim.plain(st, WhiteTexels(), nullptr, row + x, std::min(kChunk, x1 - x + 1));
-        }
-        return;
-    }
-    // Texels are read within the held ones; C is also the rows' stride.
-    const int C = tex->HeldColumns(), R = tex->HeldRows();
-    const std::vector<int>& columns = prim.columns;
-    const std::vector<int>& segments = prim.segments;
-    const SpanFunction plain = prim.plain, keyed = prim.keyed;
-    std::uint32_t texels[kChunk];
-    std::uint32_t keeps[kChunk];
-    for (int y = yFrom; y <= yTo; ++y) {
-        std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
-        int ty = ClampIndex(prim.vTop + (y - prim.yTop) * prim.dVdy + kTexelBias, R);
-        const std::uint32_t* trow = prim.texels + std::size_t(ty) * C;
-        const std::uint32_t* krow = tex->keep ? tex->keep + std::size_t(ty) * C : nullptr;
-        if (!segments.empty()) {
-            for (std::size_t g = 0; g < segments.size(); g += 2) {
-                int at = segments[g], count = segments[g + 1], c0 = columns[std::size_t(at)];
-                for (int x = 0; x < count; x += kChunk)
-                    keyed(st, trow + c0 + x, krow ? krow + c0 + x : nullptr, row + x0 + at + x,
-                          std::min(kChunk, count - x));
-            }
-            continue;
-        }
-        if (prim.direct && tex->runStart && tex->alphaMarksKey) {
-            // Only the runs of texels that are drawn: keyed ones cost nothing.
-            int first = columns[0], last = columns[std::size_t(n - 1)];
-            for (std::uint32_t r = tex->runStart[ty]; r < tex->runStart[ty + 1]; ++r) {
-                int a = std::max<int>(first, tex->runs[2 * r]);
-                int b = std::min<int>(last, tex->runs[2 * r] + tex->runs[2 * r + 1] - 1);
-                if (a > b) continue;
-                plain(st, trow + a, nullptr, row + x0 + (a - first), b - a + 1);
-            }
-            continue;
-        }
-        if (prim.direct) {
-            keyed(st, trow + columns[0], krow ? krow + columns[0] : nullptr, row + x0, n);
-            continue;
-        }
-        for (int x = 0; x < n; x += kChunk) {
-            int count = std::min(kChunk, n - x);
-            const int* col = columns.data() + x;
-            for (int i = 0; i < count; ++i) texels[i] = trow[col[i]];
-            if (krow)
-                for (int i = 0; i < count; ++i) keeps[i] = krow[col[i]];
-            keyed(st, texels, krow ? keeps : nullptr, row + x0 + x, count);
-        }
-    }
-}
-
 }  // namespace
 
 void DrawRows(const Target& target, const Primitive& prim, int from, int to) {
@@ -472,7 +269,7 @@ void DrawRows(const Target& target, const Primitive& prim, int from, int to) {
     if (prim.kind == Primitive::Kind::Triangle)
         TriangleRows(target, prim, first, last);
     else
-        RectangleRows(target, prim, first, last);
+        detail::RectangleRows(target, prim, first, last);
 }
 
 bool CoversTarget(const Target& target, const Primitive& prim) {

@@ -32,6 +32,7 @@ struct Primitive {
     int yFirst = 0, yLast = -1;  // rows it may cover, inside the target
     detail::Stages st;
     detail::SpanFunction plain = nullptr, keyed = nullptr;
+    detail::BatchFunction batch = nullptr;  // plain for many spans at once, or null
     const Texture* tex = nullptr;          // null: untextured
     const std::uint32_t* texels = nullptr; // the texels read (the texture's, or modulated ones)
     // Triangle.

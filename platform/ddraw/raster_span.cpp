@@ -3,6 +3,7 @@
 // RASTER_PLAIN_SPANS defined only the plain C++ loops are built (the tests build them so).
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__) && !defined(RASTER_PLAIN_SPANS)
 #include <emmintrin.h>
@@ -194,77 +195,165 @@ SpanFunction PickNarrow(const Stages& st, KeyMode k) {
 #define RASTER_AVX2 __attribute__((target("avx2")))
 
 // The same stages eight pixels at a time, for the unkeyed combinations the frames use
-// most. The arithmetic is lane for lane that of Pipeline, so the pixels are the same.
-RASTER_AVX2 inline __m256i Div255x8(__m256i x) {
-    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+// most. Each pixel's bytes come out as Pipeline makes them, so the pixels are the same.
+
+// How the wide loops treat the colour stage: texels as they are, texel colour as it is
+// with the stage's constant alpha in the top byte (what the stage gives an opaque texel
+// when it multiplies colour by 255), or the full multiply.
+enum class Colour { Identity, ConstantAlpha, Modulate };
+
+// Eight pixels through the stages and the blend.
+template <Stages::Blend B, Colour C>
+struct Wide {
+    __m256i zero, mul, add, low, alphaTop, weights, bias, flip;
+    __m256i mulEven, mulOdd, addEven, addOdd, oddBytes, lowBit, raise;
+    RASTER_AVX2 explicit Wide(const Stages& st) {
+        zero = _mm256_setzero_si256();
+        const short m0 = short(st.mul[0]), m1 = short(st.mul[1]), m2 = short(st.mul[2]), m3 = short(st.mul[3]);
+        mul = _mm256_set_epi16(m3, m2, m1, m0, m3, m2, m1, m0, m3, m2, m1, m0, m3, m2, m1, m0);
+        const short a3 = short(st.add[3]);
+        add = _mm256_set_epi16(a3, 0, 0, 0, a3, 0, 0, 0, a3, 0, 0, 0, a3, 0, 0, 0);
+        low = _mm256_set1_epi32(0x00FFFFFF);
+        alphaTop = _mm256_set1_epi32(int(std::uint32_t(st.opaqueAlpha) << 24));
+        // Byte pairs (alpha, 255 - alpha) for the source and destination byte pairs.
+        weights = _mm256_set1_epi16(short(st.opaqueAlpha | (255 - st.opaqueAlpha) << 8));
+        bias = _mm256_set1_epi8(char(0x80));
+        flip = _mm256_set1_epi16(short(0x8000));
+        // The even bytes (blue, red) and odd bytes (green, alpha) of each pixel, each in a
+        // 16-bit lane: multipliers as byte pairs with 0 for the other byte, and what the
+        // stage adds, with its rounding and the 128 the source bytes lose.
+        const std::uint32_t m[4] = {st.mul[0], st.mul[1], st.mul[2], st.mul[3]};
+        mulEven = _mm256_set1_epi32(int(m[0] | m[2] << 16));
+        mulOdd = _mm256_set1_epi32(int(m[1] << 8 | m[3] << 24));
+        addEven = _mm256_set1_epi32(int((128 * m[0] + 128) | (128 * m[2] + 128) << 16));
+        addOdd = _mm256_set1_epi32(int((128 * m[1] + 128) | (128 * m[3] + 128 + st.add[3]) << 16));
+        oddBytes = _mm256_set1_epi32(int(0xFF00FF00u));
+        lowBit = _mm256_set1_epi16(0x0080);
+        // Each 16-bit lane's low byte moved to its top, the low byte cleared.
+        raise = _mm256_setr_epi8(-128, 0, -128, 2, -128, 4, -128, 6, -128, 8, -128, 10, -128, 12, -128, 14, -128, 0,
+                                 -128, 2, -128, 4, -128, 6, -128, 8, -128, 10, -128, 12, -128, 14);
+    }
+    // Rounded x / 255 for x up to 65025 in 16-bit lanes, as Div255.
+    RASTER_AVX2 static __m256i Div255x8(__m256i x) {
+        return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+    }
+    RASTER_AVX2 __m256i Modulated(__m256i s) const {
+        __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+        slo = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(slo, mul), add));
+        shi = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(shi, mul), add));
+        return _mm256_packus_epi16(slo, shi);
+    }
+    // s * alpha + d * (255 - alpha), rounded / 255, per byte. With both bytes less 128
+    // and read as signed, one multiply-add gives the sum less 128 * 255, which fits 16
+    // bits; adding 128 * 255 + 128 is flipping the top bit.
+    RASTER_AVX2 __m256i Over(__m256i s, __m256i d) const {
+        s = _mm256_xor_si256(s, bias);
+        d = _mm256_xor_si256(d, bias);
+        __m256i lo = _mm256_maddubs_epi16(weights, _mm256_unpacklo_epi8(s, d));
+        __m256i hi = _mm256_maddubs_epi16(weights, _mm256_unpackhi_epi8(s, d));
+        lo = _mm256_mulhi_epu16(_mm256_xor_si256(lo, flip), _mm256_set1_epi16(257));
+        hi = _mm256_mulhi_epu16(_mm256_xor_si256(hi, flip), _mm256_set1_epi16(257));
+        return _mm256_packus_epi16(lo, hi);
+    }
+    // The colour stage and the blend over d for the even and odd bytes apart, each byte
+    // in a 16-bit lane, so that little is shuffled. Both stages multiply by byte pairs:
+    // the source byte, less 128, with the stage's multiplier and 0 for the other byte;
+    // then the stage byte, less 128 again, with the destination byte in the lane's top.
+    RASTER_AVX2 __m256i ModulatedOver(__m256i s, __m256i d) const {
+        s = _mm256_xor_si256(s, bias);
+        __m256i e = _mm256_add_epi16(_mm256_maddubs_epi16(mulEven, s), addEven);
+        __m256i o = _mm256_add_epi16(_mm256_maddubs_epi16(mulOdd, s), addOdd);
+        e = _mm256_mulhi_epu16(e, _mm256_set1_epi16(257));
+        o = _mm256_mulhi_epu16(o, _mm256_set1_epi16(257));
+        d = _mm256_xor_si256(d, bias);
+        e = _mm256_or_si256(_mm256_xor_si256(e, lowBit), _mm256_shuffle_epi8(d, raise));
+        o = _mm256_or_si256(_mm256_xor_si256(o, lowBit), _mm256_and_si256(d, oddBytes));
+        e = _mm256_mulhi_epu16(_mm256_xor_si256(_mm256_maddubs_epi16(weights, e), flip), _mm256_set1_epi16(257));
+        o = _mm256_mulhi_epu16(_mm256_xor_si256(_mm256_maddubs_epi16(weights, o), flip), _mm256_set1_epi16(257));
+        return _mm256_or_si256(e, _mm256_shuffle_epi8(o, raise));
+    }
+    RASTER_AVX2 __m256i Run(__m256i s, __m256i d) const {
+        if (C == Colour::Modulate && B == Stages::Blend::Over) return ModulatedOver(s, d);
+        if (C == Colour::ConstantAlpha) s = _mm256_or_si256(_mm256_and_si256(s, low), alphaTop);
+        if (C == Colour::Modulate) s = Modulated(s);
+        if (B == Stages::Blend::Off) return s;
+        if (B == Stages::Blend::Add) return _mm256_adds_epu8(s, d);
+        return Over(s, d);
+    }
+};
+
+// Lanes [0, k) set.
+RASTER_AVX2 inline __m256i FirstLanes(int k) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-template <Stages::Blend B, bool Identity>
-RASTER_AVX2 void ShadeSpanAvx2(const Stages& st, const std::uint32_t* src, const std::uint32_t*, std::uint32_t* dst,
-                               int n) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i mul = _mm256_set_epi16(
-        short(st.mul[3]), short(st.mul[2]), short(st.mul[1]), short(st.mul[0]), short(st.mul[3]), short(st.mul[2]),
-        short(st.mul[1]), short(st.mul[0]), short(st.mul[3]), short(st.mul[2]), short(st.mul[1]), short(st.mul[0]),
-        short(st.mul[3]), short(st.mul[2]), short(st.mul[1]), short(st.mul[0]));
-    const __m256i add = _mm256_set_epi16(short(st.add[3]), 0, 0, 0, short(st.add[3]), 0, 0, 0, short(st.add[3]), 0, 0, 0,
-                                         short(st.add[3]), 0, 0, 0);
-    const __m256i alpha = _mm256_set1_epi16(short(st.opaqueAlpha));
-    const __m256i inverse = _mm256_set1_epi16(short(255 - st.opaqueAlpha));
-    const Pipeline<B, Identity, KeyMode::None> p(st);
-    const __m128i all = _mm_set1_epi32(-1);
-    auto one = [&](int i) RASTER_AVX2 {
-        __m128i s = _mm_cvtsi32_si128(int(src[i])), d = _mm_cvtsi32_si128(int(dst[i]));
-        dst[i] = std::uint32_t(_mm_cvtsi128_si32(p.Run(s, all, d)));
+template <Stages::Blend B, Colour C>
+RASTER_AVX2 inline void WideSpan(const Wide<B, C>& p, const std::uint32_t* src, std::uint32_t* dst, int n) {
+    // The pixels up to a 32-byte boundary of dst, and those after the last whole eight,
+    // go through masked loads and stores, so that no store straddles two lines. The head
+    // comes last: a load overlapping a masked store just made would wait for it.
+    auto part = [&](int i, int k) RASTER_AVX2 {
+        const __m256i m = FirstLanes(k);
+        __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), m);
+        __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), m);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), m, p.Run(s, d));
     };
-    // Single pixels up to a 32-byte boundary of dst, so that no store straddles two lines.
     int head = int(((32 - (reinterpret_cast<std::uintptr_t>(dst) & 31)) & 31) / 4);
     if (head > n) head = n;
-    int i = 0;
-    for (; i < head; ++i) one(i);
+    int i = head;
     for (; i + 8 <= n; i += 8) {
         __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        __m256i out;
-        if (Identity && B == Stages::Blend::Add) {
-            out = _mm256_adds_epu8(s, _mm256_load_si256(reinterpret_cast<const __m256i*>(dst + i)));
-        } else {
-            __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
-            if (!Identity) {
-                slo = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(slo, mul), add));
-                shi = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(shi, mul), add));
-            }
-            if (B == Stages::Blend::Off) {
-                out = _mm256_packus_epi16(slo, shi);
-            } else if (B == Stages::Blend::Add) {
-                out = _mm256_adds_epu8(_mm256_packus_epi16(slo, shi),
-                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)));
-            } else {
-                __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-                __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
-                __m256i lo = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(slo, alpha), _mm256_mullo_epi16(dlo, inverse)));
-                __m256i hi = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(shi, alpha), _mm256_mullo_epi16(dhi, inverse)));
-                out = _mm256_packus_epi16(lo, hi);
-            }
-        }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), out);
+        __m256i d = B == Stages::Blend::Off ? s : _mm256_load_si256(reinterpret_cast<const __m256i*>(dst + i));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), p.Run(s, d));
     }
-    for (; i < n; ++i) one(i);
+    if (i < n) part(i, n - i);
+    if (head > 0) part(0, head);
+}
+
+template <Stages::Blend B, Colour C>
+RASTER_AVX2 void ShadeSpanAvx2(const Stages& st, const std::uint32_t* src, const std::uint32_t*, std::uint32_t* dst,
+                               int n) {
+    WideSpan(Wide<B, C>(st), src, dst, n);
+}
+
+template <Stages::Blend B, Colour C>
+RASTER_AVX2 void ShadeBatchAvx2(const Stages& st, const SpanJob* jobs, int count) {
+    const Wide<B, C> p(st);
+    for (int j = 0; j < count; ++j) WideSpan(p, jobs[j].src, jobs[j].dst, jobs[j].n);
+}
+
+// Plain copies, for batches.
+void CopyBatch(const Stages&, const SpanJob* jobs, int count) {
+    for (int j = 0; j < count; ++j) std::memcpy(jobs[j].dst, jobs[j].src, std::size_t(jobs[j].n) * 4);
+}
+
+template <Stages::Blend B, bool Batch>
+auto PickColour(const Stages& st) {
+    if constexpr (Batch) {
+        if (st.identity) return B == Stages::Blend::Off ? CopyBatch : ShadeBatchAvx2<B, Colour::Identity>;
+        if (st.opaque && st.mul[0] == 255 && st.mul[1] == 255 && st.mul[2] == 255)
+            return ShadeBatchAvx2<B, Colour::ConstantAlpha>;
+        return ShadeBatchAvx2<B, Colour::Modulate>;
+    } else {
+        if (st.identity) return B == Stages::Blend::Off ? nullptr : ShadeSpanAvx2<B, Colour::Identity>;
+        if (st.opaque && st.mul[0] == 255 && st.mul[1] == 255 && st.mul[2] == 255)
+            return ShadeSpanAvx2<B, Colour::ConstantAlpha>;
+        return ShadeSpanAvx2<B, Colour::Modulate>;
+    }
 }
 
 bool wideAllowed = true;
 const bool wideAvailable = __builtin_cpu_supports("avx2");
 
 // The eight-wide loop for the stages, or null where there is none (keys, texture alpha,
-// the general blend, and plain copies, which are memcpy already).
-SpanFunction PickWide(const Stages& st) {
+// the general blend, and plain copies, which are memcpy already); one span or batches.
+template <bool Batch>
+std::conditional_t<Batch, BatchFunction, SpanFunction> PickWide(const Stages& st) {
     if (!wideAllowed || !wideAvailable) return nullptr;
     switch (st.blend) {
-    case Stages::Blend::Off: return st.identity ? nullptr : ShadeSpanAvx2<Stages::Blend::Off, false>;
-    case Stages::Blend::Add:
-        return st.identity ? ShadeSpanAvx2<Stages::Blend::Add, true> : ShadeSpanAvx2<Stages::Blend::Add, false>;
-    case Stages::Blend::Over:
-        if (!st.opaque) return nullptr;
-        return st.identity ? ShadeSpanAvx2<Stages::Blend::Over, true> : ShadeSpanAvx2<Stages::Blend::Over, false>;
+    case Stages::Blend::Off: return PickColour<Stages::Blend::Off, Batch>(st);
+    case Stages::Blend::Add: return PickColour<Stages::Blend::Add, Batch>(st);
+    case Stages::Blend::Over: return st.opaque ? PickColour<Stages::Blend::Over, Batch>(st) : nullptr;
     case Stages::Blend::General: return nullptr;
     }
     return nullptr;
@@ -276,7 +365,7 @@ SpanFunction PickSpanFor(const Stages& st, bool alphaMarksKey, bool masked) {
     KeyMode k = alphaMarksKey ? KeyMode::Alpha : (masked ? KeyMode::Mask : KeyMode::None);
 #if defined(RASTER_WIDE)
     if (k == KeyMode::None)
-        if (SpanFunction wide = PickWide(st)) return wide;
+        if (SpanFunction wide = PickWide<false>(st)) return wide;
 #endif
     return PickNarrow(st, k);
 }
@@ -342,6 +431,15 @@ SpanFunction PickSpanFor(const Stages&, bool alphaMarksKey, bool) {
 
 SpanFunction PickSpan(const Stages& st, bool alphaMarksKey, bool masked) {
     return PickSpanFor(st, alphaMarksKey, masked);
+}
+
+BatchFunction PickBatch(const Stages& st) {
+#if defined(RASTER_WIDE)
+    return PickWide<true>(st);
+#else
+    (void)st;
+    return nullptr;
+#endif
 }
 
 void ShadeSpan(const Stages& st, const std::uint32_t* src, const std::uint32_t* keep, bool alphaMarksKey,
