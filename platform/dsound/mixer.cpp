@@ -83,13 +83,16 @@ void Mixer::MixStream(StreamState& st, float* out, int frames, int rate) {
     // interpolation's.
     const double step = double(sourceRate) / rate;
     // The source frames this call reads, pulled in one render: the phase advances by the same
-    // additions below, so the last point read is known before.
+    // additions below, so the last point read is known before. Whole blocks of 64, so that a
+    // stream is always rendered to a block's end, where a synthesizer starts its next piece.
+    constexpr std::size_t kBlock = 64;
     double last = st.phase;
     for (int i = 1; i < frames; ++i) last += step;
     const std::size_t needed = std::size_t(last) + 3, held = st.held.size() / 2;
     if (needed > held) {
-        st.held.resize(2 * needed);
-        st.stream->Render(st.held.data() + 2 * held, int(needed - held));
+        const std::size_t more = (needed - held + kBlock - 1) / kBlock * kBlock;
+        st.held.resize(2 * (held + more));
+        st.stream->Render(st.held.data() + 2 * held, int(more));
     }
     for (int i = 0; i < frames; ++i) {
         std::size_t at = std::size_t(st.phase);
