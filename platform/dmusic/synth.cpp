@@ -251,13 +251,14 @@ void Synth::Render(float* stereo, int frames) {
 int Synth::Voices() const { return fluid_synth_get_active_voice_count(synth_); }
 
 // FluidSynth plays a released voice to the end of its release, 96 dB down, though its
-// estimate could end it sooner (measured: a third of the voices the pieces keep are such
-// tails). The release falls linearly in decibels, a full 96 dB over the release time, from
-// at most the voice's full level; once it is kAudibleDb below that level, it is ended.
-// Measured on the default pieces: 8 to 25 % fewer voices, and what goes is 63 to 69 dB
-// below the music, apart from the attacks of new notes that take a freed slot (FluidSynth
-// starts a voice's gains from those the slot last had). The release is the one the voice's
-// generators give; modulators of it (none by default) are not counted.
+// estimate could end it sooner (measured: a quarter to three quarters of the voices the
+// pieces keep are releasing). The release falls linearly in decibels, a full 96 dB over the
+// release time, from at most the voice's full level; once it is kAudibleDb below that level,
+// it is ended. Measured on the default pieces: 8 to 25 % fewer voices; the output differs by
+// 53 to 85 dB less than the music, mostly in the first block of new notes that now take
+// another freed slot (FluidSynth starts a voice's gains from those its slot last had); the
+// tails themselves are 63 to 69 dB below. The release is the one the voice's generators
+// give; modulators of it (none by default) are not counted.
 void Synth::EndInaudibleTails() {
     constexpr double kAudibleDb = 60;
     constexpr double kShortestRelease = -7200, kLongestRelease = 8000;  // timecents, FluidSynth's bounds
