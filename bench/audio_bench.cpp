@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "audio/midi_player.h"
@@ -108,16 +109,19 @@ BENCHMARK(FirstBlockAfterChange)->Unit(benchmark::kMillisecond);
 void MusicRender(benchmark::State& state) {
     Scene scene;
     // The default content's pieces when they are built, the benchmark's own otherwise.
-    const char* name = state.range(0) ? "KBL2.mid" : "01.mid";
+    static const char* const kPieces[] = {"01.mid", "KBL2.mid", "00.mid", "02.mid", "03.mid"};
+    const char* name = kPieces[state.range(0)];
     std::filesystem::path piece = std::filesystem::path(SORVANE_BINARY_DIR) / "data" / name;
     if (std::filesystem::exists(piece))
         std::filesystem::copy_file(piece, std::filesystem::path("data") / name,
                                    std::filesystem::copy_options::overwrite_existing);
-    else
+    else if (!std::filesystem::exists(std::filesystem::path("data") / name))
         std::filesystem::copy_file("data/00.mid", std::filesystem::path("data") / name);
     state.SetLabel(name);
     CMidiPlayer player;
-    player.Load(state.range(0) ? u"data\\KBL2.mid" : u"data\\01.mid");
+    std::u16string path = u"data\\";
+    for (const char* c = name; *c; ++c) path += char16_t(*c);
+    player.Load(path.c_str());
     player.Play();
     std::vector<float> audio(2 * 1024);
     constexpr int kSeconds = 10;
@@ -128,7 +132,7 @@ void MusicRender(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * kSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     player.Stop();
 }
-BENCHMARK(MusicRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(MusicRender)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The game's first change of music, from a fresh start of COM (which starts loading the
 // synthesizer ahead) after the start-up dialog has been up for range(0) ms. At 0 the change

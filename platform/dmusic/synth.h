@@ -11,6 +11,7 @@
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
 struct _fluid_player_t;
+struct _fluid_voice_t;
 
 namespace dmusic {
 
@@ -44,14 +45,31 @@ public:
     // With the mixer's lock held. Every note and every tail ends now.
     void StopAll();
 
+    // Voices sounding, tails included.
+    int Voices() const;
+
     int Rate() const override { return kRate; }
     void Render(float* stereo, int frames) override;
 
 private:
+    // A released voice, known by its slot and its note's number, since the frame it was first
+    // seen released.
+    struct Tail {
+        _fluid_voice_t* voice;
+        unsigned id;
+        long long releasedAt;
+        bool ended;
+    };
+
     Synth() = default;
+    void EndInaudibleTails();
+
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
     _fluid_player_t* player_ = nullptr;
+    long long rendered_ = 0, scanned_ = 0;  // frames
+    std::vector<_fluid_voice_t*> voices_;
+    std::vector<Tail> tails_, stillTails_;
 };
 
 }  // namespace dmusic

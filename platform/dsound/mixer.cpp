@@ -82,20 +82,32 @@ void Mixer::MixStream(StreamState& st, float* out, int frames, int rate) {
     // blocks as needed. Its images of the top of the source band are far weaker than linear
     // interpolation's.
     const double step = double(sourceRate) / rate;
-    constexpr int kBlock = 64;
+    // The source frames this call reads, pulled in one render: the phase advances by the same
+    // additions below, so the last point read is known before. Whole blocks of 64, so that a
+    // stream is always rendered to a block's end, where a synthesizer starts its next piece.
+    constexpr std::size_t kBlock = 64;
+    double last = st.phase;
+    for (int i = 1; i < frames; ++i) last += step;
+    const std::size_t needed = std::size_t(last) + 3, held = st.held.size() / 2;
+    if (needed > held) {
+        const std::size_t more = (needed - held + kBlock - 1) / kBlock * kBlock;
+        st.held.resize(2 * (held + more));
+        st.stream->Render(st.held.data() + 2 * held, int(more));
+    }
     for (int i = 0; i < frames; ++i) {
         std::size_t at = std::size_t(st.phase);
-        while (at + 3 > st.held.size() / 2) {
-            std::size_t old = st.held.size();
-            st.held.resize(old + 2 * kBlock);
-            st.stream->Render(st.held.data() + old, kBlock);
-        }
         const float f = float(st.phase - double(at));
         const float* p = st.held.data() + 2 * (at - 1);
-        for (int c = 0; c < 2; ++c) {
-            float p0 = p[c], p1 = p[2 + c], p2 = p[4 + c], p3 = p[6 + c];
-            out[2 * i + c] +=
-                p1 + 0.5f * f * (p2 - p0 + f * (2 * p0 - 5 * p1 + 4 * p2 - p3 + f * (3 * (p1 - p2) + p3 - p0)));
+        if (f == 0.0f) {
+            // On a source frame (every other frame from 22,050 Hz): the curve passes through it.
+            out[2 * i] += p[2];
+            out[2 * i + 1] += p[3];
+        } else {
+            for (int c = 0; c < 2; ++c) {
+                float p0 = p[c], p1 = p[2 + c], p2 = p[4 + c], p3 = p[6 + c];
+                out[2 * i + c] +=
+                    p1 + 0.5f * f * (p2 - p0 + f * (2 * p0 - 5 * p1 + 4 * p2 - p3 + f * (3 * (p1 - p2) + p3 - p0)));
+            }
         }
         st.phase += step;
     }

@@ -192,6 +192,29 @@ TEST_F(PerformanceTest, StopCutsNotesAndTailsWithinOneBlock) {
     EXPECT_EQ(performance->CloseDown(), S_OK);
 }
 
+// A released note is ended once it has fallen 60 dB below its full level, not played to
+// the end of its release (the default font's strings: two layers releasing over 2.4 and 3 s).
+TEST_F(PerformanceTest, ReleasedNoteEndsOnceSixtyDecibelsDown) {
+    const Bytes strings = Midi({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // a tick is 1/960 s
+                                0x00, 0xC0, 48,                          // strings
+                                0x00, 0x90, 60, 100,                     // note on
+                                0x83, 0x60, 0x80, 60, 0,                 // off after 0.5 s
+                                0x9A, 0x20, 0xFF, 0x2F, 0x00});          // end at 4 s
+    std::unique_ptr<dmusic::Synth> synth = dmusic::Synth::Load();
+    ASSERT_TRUE(synth && synth->Play(strings, 1));
+    constexpr int kRate = dmusic::Synth::kRate, kBlock = 512;
+    std::vector<float> out(2 * 4 * kRate);
+    int silentFrom = 0;
+    for (int at = 0; at + kBlock <= 4 * kRate; at += kBlock) {
+        synth->Render(out.data() + 2 * at, kBlock);
+        if (synth->Voices() > 0) silentFrom = at + kBlock;
+    }
+    const float full = PeakFrames(out, 0, kRate / 2);
+    ASSERT_GT(full, 0.01f);
+    EXPECT_LT(silentFrom, 3 * kRate) << "ended well before the release is over, 3.5 s";
+    EXPECT_LT(PeakFrames(out, silentFrom - kRate / 20, silentFrom), full / 1000) << "not while it can be heard";
+}
+
 TEST_F(PerformanceTest, PieceOfNoLengthPlaysOnceInsteadOfSpinning) {
     dir.Write("empty.mid", Midi({0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}));
     auto* loader = Create<IDirectMusicLoader>(CLSID_DirectMusicLoader, IID_IDirectMusicLoader);
