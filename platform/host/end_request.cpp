@@ -19,6 +19,10 @@ int pipeEnds[2] = {-1, -1};
 int watchdogEnds[2] = {-1, -1};
 bool requested = false;
 std::atomic<bool> noticed{false};
+// Set by the handler once its byte is in the pipe: the loops poll this every frame, and
+// reading the empty pipe each time would cost a system call a frame.
+std::atomic<bool> pending{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 // Only async-signal-safe calls: one byte into a non-blocking pipe; a full pipe already
 // says enough.
@@ -27,6 +31,7 @@ void Caught(int) {
     char byte = 1;
     [[maybe_unused]] ssize_t n = write(pipeEnds[1], &byte, 1);
     n = write(watchdogEnds[1], &byte, 1);
+    pending.store(true);
     errno = saved;
 }
 
@@ -58,9 +63,12 @@ void CatchEndSignals() {
 }
 
 bool EndRequested() {
-    // Drained every time: a pipe left readable would keep waking the host's event loop.
-    char bytes[64];
-    while (pipeEnds[0] >= 0 && read(pipeEnds[0], bytes, sizeof bytes) > 0) requested = true;
+    // Drained whenever a byte came: a pipe left readable would keep waking the host's event
+    // loop. The flag is cleared first, so a signal arriving meanwhile is drained next time.
+    if (pending.exchange(false)) {
+        char bytes[64];
+        while (pipeEnds[0] >= 0 && read(pipeEnds[0], bytes, sizeof bytes) > 0) requested = true;
+    }
     if (requested) noticed.store(true);
     return requested;
 }
