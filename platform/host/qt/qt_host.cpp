@@ -34,6 +34,7 @@ QtHost::QtHost() {
 }
 
 QtHost::~QtHost() {
+    if (preparing_.joinable()) preparing_.join();
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(&presses_);
 }
 

@@ -1,5 +1,8 @@
 // The Qt host's modal boxes and dialogs: nested event loops owned by the window.
+#include <QDBusConnection>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -146,7 +149,28 @@ host::BoxAnswer QtHost::MessageBox(host::WindowId owner, const std::string& text
     return result == QMessageBox::Yes ? host::BoxAnswer::Yes : host::BoxAnswer::No;
 }
 
+void QtHost::PrepareDialog(const host::DialogModel& model) {
+    if (lost_ || preparing_.joinable()) return;
+    QStringList texts{QString::fromStdString(model.title)};
+    for (const host::DialogControl& c : model.controls) texts.push_back(QString::fromStdString(c.text));
+    QFont font;
+    if (!model.fontFamily.empty()) {
+        font = QFont(QString::fromStdString(model.fontFamily));
+        font.setPixelSize(model.fontPixelSize);
+    }
+    // Qt's font database, the fallback faces of the texts and the files they come from
+    // are shared by the threads; so is the session bus that showing the first widget
+    // connects to. Made here, they cost the dialog nothing when it is shown.
+    preparing_ = std::thread([font, texts] {
+        QFontDatabase::families();
+        const QFontMetrics metrics(font);
+        for (const QString& text : texts) metrics.horizontalAdvance(text);
+        QDBusConnection::sessionBus();
+    });
+}
+
 void QtHost::RunDialog(host::WindowId owner, host::DialogModel& model) {
+    if (preparing_.joinable()) preparing_.join();
     if (lost_ || host::EndRequested()) return;
     QWidget* parent = Owner(*this, owner);
     ModelDialog dialog(model, parent);
