@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <vector>
 
+#include "platform/host/qt/qt_font_pages.h"
 #include "platform/host/qt/qt_host.h"
 #include "platform/host/qt/qt_window.h"
 #include "platform/host/qt/qt_x11.h"
@@ -145,6 +146,7 @@ host::BoxAnswer QtHost::MessageBox(host::WindowId owner, const std::string& text
     modals_.push_back(&box);
     int result = box.exec();
     modals_.pop_back();
+    ReleaseFontPages();
     if (buttons == host::BoxButtons::Ok) return host::BoxAnswer::Ok;
     return result == QMessageBox::Yes ? host::BoxAnswer::Yes : host::BoxAnswer::No;
 }
@@ -183,6 +185,7 @@ void QtHost::RunDialog(host::WindowId owner, host::DialogModel& model) {
     modals_.push_back(&dialog);
     dialog.exec();
     modals_.pop_back();
+    ReleaseFontPages();
 }
 
 }  // namespace qt
