@@ -15,6 +15,7 @@
 #include "platform/host/qt/qt_host.h"
 #include "platform/host/qt/qt_window.h"
 #include "platform/host/qt/qt_x11.h"
+#include "platform/host/sdl/sdl_audio.h"
 
 namespace qt {
 
@@ -162,12 +163,14 @@ void QtHost::PrepareDialog(const host::DialogModel& model) {
     }
     // Qt's font database, the fallback faces of the texts and the files they come from
     // are shared by the threads; so is the session bus that showing the first widget
-    // connects to. Made here, they cost the dialog nothing when it is shown.
+    // connects to, and so are libraries. Made here, they cost nothing when they are used.
     preparing_ = std::thread([font, texts] {
         QFontDatabase::families();
         const QFontMetrics metrics(font);
         for (const QString& text : texts) metrics.horizontalAdvance(text);
         QDBusConnection::sessionBus();
+        // The audio device is opened once the dialog is done with.
+        sdl::OpenLibrary();
     });
 }
 
