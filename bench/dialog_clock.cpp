@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
     Dialog dialog;
     double mapped = -1, painted = -1, settled = -1, lastChange = -1, firstMap = -1;
     std::vector<std::uint8_t> last;
+    int reads = 0;  // the detector's resolution is the time between two reads
+    double lastRead = -1;
     pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
     while (Now() - t0 < timeout) {
         if (dialog.window == XCB_WINDOW_NONE) poll(&fd, 1, 1);
@@ -116,6 +118,8 @@ int main(int argc, char** argv) {
         if (dialog.window == XCB_WINDOW_NONE) continue;
         const std::vector<std::uint8_t> now = Pixels(c, dialog.window, 0, 0, dialog.w, dialog.h);
         const double t = Now() - t0;
+        ++reads;
+        lastRead = t;
         if (now.empty()) break;
         if (painted < 0 && rowBytes > 0) {
             // What the screen showed under the dialog's rectangle before the start.
@@ -139,8 +143,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 100 && waitpid(child, nullptr, WNOHANG) == 0; ++i) usleep(20000);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    std::printf("first-map %.1f ms  dialog-mapped %.1f ms  dialog-painted %.1f ms  dialog-settled %.1f ms\n",
-                firstMap, mapped, painted, settled);
+    const double readEvery = reads > 1 ? (lastRead - mapped) / reads : 0;
+    std::printf("first-map %.1f ms  dialog-mapped %.1f ms  dialog-painted %.1f ms  dialog-settled %.1f ms"
+                "  read-every %.2f ms\n",
+                firstMap, mapped, painted, settled, readEvery);
     xcb_disconnect(c);
     return settled < 0;
 }

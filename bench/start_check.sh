@@ -1,7 +1,8 @@
 #!/bin/bash
 # Times the real program from its start to its start-up dialog on screen under Xvfb, RUNS
 # times (each with a fresh single-instance lock), and prints each run's figures and the
-# worst: when the dialog was mapped, first painted, and last changed. The dialog includes
+# worst: when the dialog was mapped, first painted, and last changed (the dialog on screen),
+# and how often its pixels were read (the detector's resolution). The dialog includes
 # the game's own 2 s processor-clock measurement.
 # Usage: bench/start_check.sh BUILD_DIR DISPLAY_NUMBER [RUNS]
 set -u
@@ -22,6 +23,6 @@ for i in $(seq "$RUNS"); do
         | tee -a "$WORK/runs"
 done
 awk '{ for (i = 1; i < NF; i += 3) if ($(i + 1) > worst[i]) { worst[i] = $(i + 1); name[i] = $i } }
-     END { printf "worst:"; for (i = 1; i <= 10; i += 3) printf " %s %.1f ms", name[i], worst[i]; print "" }' "$WORK/runs"
+     END { printf "worst:"; for (i = 1; i <= 13; i += 3) printf " %s %.1f ms", name[i], worst[i]; print "" }' "$WORK/runs"
 kill $XVFB
 wait $XVFB 2>/dev/null

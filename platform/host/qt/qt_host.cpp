@@ -7,11 +7,10 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <cerrno>
 #include <cmath>
 
-#include "platform/host/qt/qt_font_pages.h"
+#include "platform/host/qt/qt_idle_pages.h"
 #include "platform/host/qt/qt_window.h"
 #include "platform/host/qt/qt_x11.h"
 #include "platform/host/sdl/sdl_audio.h"
@@ -19,8 +18,6 @@
 namespace qt {
 
 namespace {
-// Long enough for the window's first frames, menu bar included, to be painted.
-constexpr int kFontPagesAfterMs = 3000;
 std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 }  // namespace
 
@@ -102,9 +99,11 @@ void QtHost::SetStyle(host::WindowId id, host::WindowStyle style) {
 }
 
 void QtHost::SetMenu(host::WindowId id, const host::Menu* menu) {
-    if (HostWindow* w = Window(id)) w->SetMenu(menu);
+    HostWindow* w = Window(id);
+    if (!w) return;
+    w->SetMenu(menu);
     // The menu bar's text is laid out now and painted with the window's first frames.
-    QTimer::singleShot(kFontPagesAfterMs, [] { ReleaseFontPages(); });
+    ReleaseIdlePagesSoon(w);
 }
 
 void QtHost::SetIcon(host::WindowId id, const host::Icon& icon) {

@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <vector>
 
-#include "platform/host/qt/qt_font_pages.h"
+#include "platform/host/qt/qt_idle_pages.h"
 #include "platform/host/qt/qt_host.h"
 #include "platform/host/qt/qt_window.h"
 #include "platform/host/qt/qt_x11.h"
@@ -145,9 +145,11 @@ host::BoxAnswer QtHost::MessageBox(host::WindowId owner, const std::string& text
     box.setWindowModality(Qt::ApplicationModal);
     if (caption.empty()) X11ClearTitle(&box);
     modals_.push_back(&box);
+    // A box may stay open for good (the last one does): its text's pages go while it is up.
+    ReleaseIdlePagesSoon(&box);
     int result = box.exec();
     modals_.pop_back();
-    ReleaseFontPages();
+    ReleaseIdlePages();
     if (buttons == host::BoxButtons::Ok) return host::BoxAnswer::Ok;
     return result == QMessageBox::Yes ? host::BoxAnswer::Yes : host::BoxAnswer::No;
 }
@@ -186,9 +188,10 @@ void QtHost::RunDialog(host::WindowId owner, host::DialogModel& model) {
     if (screen) dialog.move(screen->availableGeometry().center() - QPoint(model.width / 2, model.height / 2));
     if (model.ended) return;  // ended before it was shown
     modals_.push_back(&dialog);
+    ReleaseIdlePagesSoon(&dialog);
     dialog.exec();
     modals_.pop_back();
-    ReleaseFontPages();
+    ReleaseIdlePages();
 }
 
 }  // namespace qt

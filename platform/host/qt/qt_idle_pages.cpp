@@ -1,10 +1,14 @@
-// Font-file pages out of the resident set. Qt's FreeType maps each face's whole file; a few
-// glyphs read from a CJK face then keep megabytes resident, because every fault on a file
-// mapping also maps the neighbouring pages the page cache holds (some 64 KiB around each).
-// Qt keeps what it rendered in its own glyph caches, so the file's pages are rarely needed
-// again once the text is drawn.
-#include "platform/host/qt/qt_font_pages.h"
+// Pages out of the resident set once they are idle: font files and the heap. Qt's FreeType
+// maps each face's whole file; a few glyphs read from a CJK face then keep megabytes
+// resident, because every fault on a file mapping also maps the neighbouring pages the page
+// cache holds (some 64 KiB around each). Qt keeps what it rendered in its own glyph caches,
+// so the file's pages are rarely needed again once the text is drawn. Laying out a window
+// or a box also leaves a megabyte or so of freed heap behind, which the heap keeps unless
+// asked.
+#include "platform/host/qt/qt_idle_pages.h"
 
+#include <QTimer>
+#include <malloc.h>
 #include <strings.h>
 #include <sys/mman.h>
 
@@ -14,6 +18,9 @@
 namespace qt {
 
 namespace {
+
+// Long enough for a window's first frames, menu bar and text included, to be painted.
+constexpr int kPaintedWithinMs = 3000;
 
 bool IsFontFile(const char* path) {
     const std::size_t n = std::strlen(path);
@@ -25,9 +32,12 @@ bool IsFontFile(const char* path) {
 
 }  // namespace
 
-void ReleaseFontPages() {
+void ReleaseIdlePages() {
     std::FILE* maps = std::fopen("/proc/self/maps", "re");
-    if (!maps) return;
+    if (!maps) {
+        ::malloc_trim(0);
+        return;
+    }
     char line[4096];
     while (std::fgets(line, sizeof line, maps)) {
         unsigned long from = 0, to = 0;
@@ -41,6 +51,11 @@ void ReleaseFontPages() {
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
     }
     std::fclose(maps);
+    ::malloc_trim(0);
+}
+
+void ReleaseIdlePagesSoon(QObject* context) {
+    QTimer::singleShot(kPaintedWithinMs, context, [] { ReleaseIdlePages(); });
 }
 
 }  // namespace qt
