@@ -128,6 +128,9 @@ host::BoxAnswer QtHost::MessageBox(host::WindowId owner, const std::string& text
                                    host::BoxButtons buttons, host::BoxIcon icon) {
     if (lost_ || host::EndRequested())
         return buttons == host::BoxButtons::Ok ? host::BoxAnswer::Ok : host::BoxAnswer::No;
+    // What the box lays out and paints comes on top of the running game's memory: the heap's
+    // free pages go first.
+    ReleaseIdlePages();
     QMessageBox box(Owner(*this, owner));
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
