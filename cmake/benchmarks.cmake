@@ -31,3 +31,8 @@ target_compile_definitions(load_bench PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINARY
 # fixed frame every refresh (bench/cpu_check.sh runs both).
 add_executable(present_floor bench/present_floor.cpp)
 target_link_libraries(present_floor PRIVATE Qt6::Widgets)
+
+# Start of the program to its start-up dialog on screen, read from the display
+# (bench/start_check.sh runs it).
+add_executable(dialog_clock bench/dialog_clock.cpp)
+target_link_libraries(dialog_clock PRIVATE PkgConfig::XCB)

@@ -96,7 +96,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SORVANE_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the game needs beside its libraries: its Japanese font, a General MIDI soundfont at
 # /usr/share/sounds/sf2/default-GM.sf2, and Qt's Wayland platform.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, timgm6mb-soundfont | sf2-soundfont-gm, qt6-wayland")
+# The two libraries the program opens at their first use are not found by shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libfluidsynth3, libsdl2-2.0-0, fonts-ipafont-gothic, timgm6mb-soundfont | sf2-soundfont-gm, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
   GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -136,10 +136,13 @@ namespace win32 {
 struct ComClass {
     const CLSID* clsid;
     HRESULT (*create)(REFIID iid, void** out);
-    // May be null. Called at the first CoInitialize: slow set-up may start ahead of use.
+    // May be null: slow set-up that may start ahead of use (see PrepareClasses).
     void (*prepare)() = nullptr;
 };
-// Calls the prepare function of every class in the table.
+// Calls the prepare function of every class in the table, once COM is initialised, the
+// first time it is called: when the program's thread turns to its first dialog, whose
+// initialisation is long, or at the first creation. Work started earlier would compete
+// with the program's own start-up.
 void PrepareClasses();
 // Test hook: CoCreateInstance searches this table instead of the real one; null restores it.
 void SetClassTableForTesting(const std::vector<ComClass>* table);

@@ -144,6 +144,10 @@ std::unique_ptr<Synth> Synth::Load() {
     // Only the samples of the instruments a piece selects are held (loaded at its program
     // changes, from the page cache): a piece uses a handful of the soundfont's 5.6 MB.
     fluid_settings_setint(s->settings_, "synth.dynamic-sample-loading", 1);
+    // The voice table and the event queue (64 events a voice) are sized by the polyphony:
+    // FluidSynth's 256 voices hold 2 MB. General MIDI asks for 24; the default pieces
+    // sound 77 at most, and play alike, sample for sample, with 128.
+    fluid_settings_setint(s->settings_, "synth.polyphony", kPolyphony);
     s->synth_ = new_fluid_synth(s->settings_);
     if (!s->synth_) return nullptr;
     if (fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) {

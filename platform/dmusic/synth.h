@@ -21,6 +21,7 @@ public:
     // of the pieces' energy), so the synth runs at half the output rate, which halves its cost,
     // and the mixer resamples.
     static constexpr int kRate = 22050;
+    static constexpr int kPolyphony = 128;
 
     // An idle synth, or a new one with the soundfont loaded; null when there is no soundfont
     // or it can't be loaded. Waits for a load ahead still under way.

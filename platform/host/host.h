@@ -129,6 +129,9 @@ public:
     virtual BoxAnswer MessageBox(WindowId owner, const std::string& text, const std::string& caption,
                                  BoxButtons, BoxIcon) = 0;
     virtual void RunDialog(WindowId owner, DialogModel& model) = 0;
+    // Made known before the program fills in the dialog that RunDialog will show: the host
+    // may prepare what showing it needs in the meantime. Shows nothing.
+    virtual void PrepareDialog(const DialogModel&) {}
 
     // Starts pulling the source at the device's rate. False when no device could be
     // opened: the caller carries on silently.

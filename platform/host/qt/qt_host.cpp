@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "platform/host/qt/qt_idle_pages.h"
 #include "platform/host/qt/qt_window.h"
 #include "platform/host/qt/qt_x11.h"
 #include "platform/host/sdl/sdl_audio.h"
@@ -34,6 +35,7 @@ QtHost::QtHost() {
 }
 
 QtHost::~QtHost() {
+    if (preparing_.joinable()) preparing_.join();
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(&presses_);
 }
 
@@ -97,7 +99,11 @@ void QtHost::SetStyle(host::WindowId id, host::WindowStyle style) {
 }
 
 void QtHost::SetMenu(host::WindowId id, const host::Menu* menu) {
-    if (HostWindow* w = Window(id)) w->SetMenu(menu);
+    HostWindow* w = Window(id);
+    if (!w) return;
+    w->SetMenu(menu);
+    // The menu bar's text is laid out now and painted with the window's first frames.
+    ReleaseIdlePagesSoon(w);
 }
 
 void QtHost::SetIcon(host::WindowId id, const host::Icon& icon) {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -40,6 +41,7 @@ public:
     host::BoxAnswer MessageBox(host::WindowId owner, const std::string& text, const std::string& caption,
                                host::BoxButtons, host::BoxIcon) override;
     void RunDialog(host::WindowId owner, host::DialogModel& model) override;
+    void PrepareDialog(const host::DialogModel& model) override;
     bool StartAudio(host::AudioSource* source) override;
     void StopAudio() override;
 
@@ -60,6 +62,7 @@ private:
     // Gives up the open boxes and dialogs once the process is asked to end.
     void EndModals();
 
+    std::thread preparing_;  // PrepareDialog's work, joined before a dialog is made
     std::vector<QDialog*> modals_;  // open boxes and dialogs, innermost last
     std::unique_ptr<QSocketNotifier> endNotifier_;
     bool lost_ = false;

@@ -13,6 +13,7 @@
 #include "platform/host/qt/qt_host.h"
 #include "platform/host/qt/qt_x11.h"
 #include "platform/win32/com/com.h"
+#include "platform/win32/gdi/font.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/window.h"
 
@@ -83,6 +84,7 @@ int main(int, char** argv) {
     static char fallbackName[] = "sorvane";
     int qtArgc = 1;
     char* qtArgv[] = {argv[0] && *argv[0] ? argv[0] : fallbackName, nullptr};
+    win32::LoadFontConfigurationAhead();
     constructing = true;
     QApplication application(qtArgc, qtArgv);
     constructing = false;

@@ -1,5 +1,8 @@
 // The Qt host's modal boxes and dialogs: nested event loops owned by the window.
+#include <QDBusConnection>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,9 +11,11 @@
 #include <QScreen>
 #include <vector>
 
+#include "platform/host/qt/qt_idle_pages.h"
 #include "platform/host/qt/qt_host.h"
 #include "platform/host/qt/qt_window.h"
 #include "platform/host/qt/qt_x11.h"
+#include "platform/host/sdl/sdl_audio.h"
 
 namespace qt {
 
@@ -123,6 +128,9 @@ host::BoxAnswer QtHost::MessageBox(host::WindowId owner, const std::string& text
                                    host::BoxButtons buttons, host::BoxIcon icon) {
     if (lost_ || host::EndRequested())
         return buttons == host::BoxButtons::Ok ? host::BoxAnswer::Ok : host::BoxAnswer::No;
+    // What the box lays out and paints comes on top of the running game's memory: the heap's
+    // free pages go first.
+    ReleaseIdlePages();
     QMessageBox box(Owner(*this, owner));
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
@@ -140,13 +148,39 @@ host::BoxAnswer QtHost::MessageBox(host::WindowId owner, const std::string& text
     box.setWindowModality(Qt::ApplicationModal);
     if (caption.empty()) X11ClearTitle(&box);
     modals_.push_back(&box);
+    // A box may stay open for good (the last one does): its text's pages go while it is up.
+    ReleaseIdlePagesSoon(&box);
     int result = box.exec();
     modals_.pop_back();
+    ReleaseIdlePages();
     if (buttons == host::BoxButtons::Ok) return host::BoxAnswer::Ok;
     return result == QMessageBox::Yes ? host::BoxAnswer::Yes : host::BoxAnswer::No;
 }
 
+void QtHost::PrepareDialog(const host::DialogModel& model) {
+    if (lost_ || preparing_.joinable()) return;
+    QStringList texts{QString::fromStdString(model.title)};
+    for (const host::DialogControl& c : model.controls) texts.push_back(QString::fromStdString(c.text));
+    QFont font;
+    if (!model.fontFamily.empty()) {
+        font = QFont(QString::fromStdString(model.fontFamily));
+        font.setPixelSize(model.fontPixelSize);
+    }
+    // Qt's font database, the fallback faces of the texts and the files they come from
+    // are shared by the threads; so is the session bus that showing the first widget
+    // connects to, and so are libraries. Made here, they cost nothing when they are used.
+    preparing_ = std::thread([font, texts] {
+        QFontDatabase::families();
+        const QFontMetrics metrics(font);
+        for (const QString& text : texts) metrics.horizontalAdvance(text);
+        QDBusConnection::sessionBus();
+        // The audio device is opened once the dialog is done with.
+        sdl::OpenLibrary();
+    });
+}
+
 void QtHost::RunDialog(host::WindowId owner, host::DialogModel& model) {
+    if (preparing_.joinable()) preparing_.join();
     if (lost_ || host::EndRequested()) return;
     QWidget* parent = Owner(*this, owner);
     ModelDialog dialog(model, parent);
@@ -157,8 +191,10 @@ void QtHost::RunDialog(host::WindowId owner, host::DialogModel& model) {
     if (screen) dialog.move(screen->availableGeometry().center() - QPoint(model.width / 2, model.height / 2));
     if (model.ended) return;  // ended before it was shown
     modals_.push_back(&dialog);
+    ReleaseIdlePagesSoon(&dialog);
     dialog.exec();
     modals_.pop_back();
+    ReleaseIdlePages();
 }
 
 }  // namespace qt

@@ -9,5 +9,7 @@ namespace sdl {
 // device's rate. False, and silence, when no device can be opened.
 bool StartAudio(host::AudioSource* source);
 void StopAudio();
+// Opens SDL's library ahead of StartAudio, which would otherwise open it; thread-safe.
+void OpenLibrary();
 
 }  // namespace sdl

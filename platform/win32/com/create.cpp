@@ -11,14 +11,21 @@ const std::vector<win32::ComClass> kClasses = {
 };
 const std::vector<win32::ComClass>* classes = &kClasses;
 
+bool prepared = false;
+
 }  // namespace
 
 void win32::PrepareClasses() {
+    if (prepared || win32::ComInitializations() == 0) return;
+    prepared = true;
     for (const win32::ComClass& entry : *classes)
         if (entry.prepare) entry.prepare();
 }
 
-void win32::SetClassTableForTesting(const std::vector<ComClass>* table) { classes = table ? table : &kClasses; }
+void win32::SetClassTableForTesting(const std::vector<ComClass>* table) {
+    classes = table ? table : &kClasses;
+    prepared = false;
+}
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** out) {
     if (!out) return E_POINTER;
@@ -26,6 +33,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     if (win32::ComInitializations() == 0) return HRESULT(0x800401F0);  // CO_E_NOTINITIALIZED
     if (outer) return HRESULT(0x80040110);                               // CLASS_E_NOAGGREGATION
     if (!(context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER))) return REGDB_E_CLASSNOTREG;
+    win32::PrepareClasses();
     for (const win32::ComClass& entry : *classes)
         if (*entry.clsid == clsid) return entry.create(iid, out);
     return REGDB_E_CLASSNOTREG;

@@ -1,5 +1,4 @@
-// COM start and stop: a count of initialisations; the first lets the classes prepare.
-#include "platform/dmusic/dmusic.h"
+// COM start and stop: a count of initialisations.
 #include "platform/win32/com/com.h"
 
 namespace {
@@ -8,7 +7,6 @@ int initializations = 0;
 
 HRESULT CoInitialize(void*) {
     if (initializations++ > 0) return S_FALSE;
-    win32::PrepareClasses();
     return S_OK;
 }
 

@@ -6,9 +6,29 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// fontconfig's configuration and caches, read ahead on a thread of their own.
+std::thread loader;
+std::once_flag loaded;
+
+// Joins the loader at exit, should nothing have waited for it.
+struct JoinAtExit {
+    ~JoinAtExit() {
+        if (loader.joinable()) loader.join();
+    }
+} joinAtExit;
+
+bool Initialised() {
+    std::call_once(loaded, [] {
+        if (loader.joinable()) loader.join();
+    });
+    return FcInit();
+}
 
 // What fontconfig matches for a pattern: family (first name), file and whether the
 // face covers Japanese. Empty family when nothing matched.
@@ -20,7 +40,7 @@ struct Match {
 
 Match MatchPattern(const char* family, bool askJapanese) {
     Match result;
-    if (!FcInit()) return result;
+    if (!Initialised()) return result;
     FcPattern* pattern = FcPatternCreate();
     if (family) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     if (askJapanese) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
@@ -76,6 +96,13 @@ std::string Utf8FromCp932(const char* text) {
 }
 
 }  // namespace
+
+void win32::LoadFontConfigurationAhead() {
+    if (loader.joinable()) return;
+    // Reading the configuration files and the caches takes some 10 ms, which the window
+    // system's start-up can hide.
+    loader = std::thread([] { FcInit(); });
+}
 
 const win32::FontFace& win32::DefaultFontFace() {
     static const FontFace face = [] {

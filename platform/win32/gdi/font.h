@@ -11,6 +11,10 @@ struct FontFace {
     int index = 0;       // face index inside the file
 };
 
+// Starts reading fontconfig's configuration on a thread; the first lookup waits for it.
+// Called once, on the thread that makes the lookups, before the first.
+void LoadFontConfigurationAhead();
+
 // The face every device context starts with: IPAGothic when installed, else the best
 // fontconfig match for Japanese. With no Japanese face at all one warning line goes to
 // stderr, once, and the best face fontconfig has is used.

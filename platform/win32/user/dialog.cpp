@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dmusic/dmusic.h"
 #include "platform/host/host.h"
 #include "platform/win32/user/user.h"
 #include "platform/win32/user/window.h"
@@ -134,6 +135,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
         dialog->items.push_back(std::move(record));
     }
 
+    host::Current().PrepareDialog(model);
+    win32::PrepareClasses();
     DialogRecord* d = dialog.get();
     running.push_back(d);
     // The first tab stop is the control offered the focus.
