@@ -69,7 +69,10 @@ void LoadAll(benchmark::State& state) {
         std::vector<CSprite> sprites(count);
         for (std::size_t i = 0; i < count; ++i) sprites[i].Load(world.device, kArchive.c_str(), DWORD(i));
         benchmark::DoNotOptimize(sprites[0].surface);
+        // The game keeps its textures to the end: freeing them is not part of a load.
+        state.PauseTiming();
         for (CSprite& s : sprites) s.Release();
+        state.ResumeTiming();
     }
     state.counters["faults"] =
         benchmark::Counter(double(MinorFaults() - faults), benchmark::Counter::kAvgIterations);

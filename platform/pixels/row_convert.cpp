@@ -1,4 +1,5 @@
-// Row converters into 5-6-5: eight pixels at a time with SSE4.1 where the processor has it.
+// Row converters into 5-6-5: 24-bit rows sixteen pixels at a time with AVX2, eight with
+// SSE4.1, where the processor has them (chosen once at start); 8-bit rows four at a time.
 #include "platform/pixels/row_convert.h"
 
 #include <immintrin.h>
@@ -43,22 +44,67 @@ __attribute__((target("sse4.1"))) void Bgr24Wide(const std::uint8_t* from, std::
     Bgr24Narrow(from + 3 * i, to + 2 * i, count - i);
 }
 
+// Eight pixels of 24 bytes (28 read) packed to 32-bit lanes, four from each 16-byte load.
+__attribute__((target("avx2"))) inline __m256i Eight565(const std::uint8_t* p) {
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
+                                            5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i bytes =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    const __m256i v = _mm256_shuffle_epi8(bytes, spread);
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xF800));
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 5), _mm256_set1_epi32(0x07E0));
+    const __m256i b = _mm256_and_si256(_mm256_srli_epi32(v, 3), _mm256_set1_epi32(0x001F));
+    return _mm256_or_si256(_mm256_or_si256(r, g), b);
+}
+
+// Sixteen pixels a step; the last load ends 4 bytes past the step's pixels, so the loop
+// stops while those are still pixels of the row. What is left goes eight at a time, then
+// one at a time.
+__attribute__((target("avx2"))) void Bgr24Avx2(const std::uint8_t* from, std::uint8_t* to, long long count) {
+    long long i = 0;
+    for (; i + 18 <= count; i += 16) {
+        const __m256i packed = _mm256_packus_epi32(Eight565(from + 3 * i), Eight565(from + 3 * i + 24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 2 * i), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    Bgr24Wide(from + 3 * i, to + 2 * i, count - i);
+}
+
+// Four indices a step, their values stored together: gathers are slower than plain loads
+// on processors with the gather-data-sampling fix.
+void Indexed8Narrow(const std::uint8_t* from, std::uint8_t* to, long long count, const std::uint32_t* table) {
+    long long i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, from + i, 4);
+        const std::uint64_t v = std::uint64_t(table[four & 0xFF] & 0xFFFF) |
+                                (std::uint64_t(table[(four >> 8) & 0xFF] & 0xFFFF) << 16) |
+                                (std::uint64_t(table[(four >> 16) & 0xFF] & 0xFFFF) << 32) |
+                                (std::uint64_t(table[four >> 24] & 0xFFFF) << 48);
+        std::memcpy(to + 2 * i, &v, 8);
+    }
+    for (; i < count; ++i) {
+        const std::uint16_t v = std::uint16_t(table[from[i]]);
+        std::memcpy(to + 2 * i, &v, 2);
+    }
+}
+
+const bool avx2Available = __builtin_cpu_supports("avx2");
 const bool wideAvailable = __builtin_cpu_supports("sse4.1");
 
 }  // namespace
 
 void Bgr24RowTo565(const std::uint8_t* from, std::uint8_t* to, long long count) {
-    if (wideAvailable)
+    if (avx2Available)
+        Bgr24Avx2(from, to, count);
+    else if (wideAvailable)
         Bgr24Wide(from, to, count);
     else
         Bgr24Narrow(from, to, count);
 }
 
 void Indexed8RowTo565(const std::uint8_t* from, std::uint8_t* to, long long count, const std::uint32_t* table) {
-    for (long long i = 0; i < count; ++i, to += 2) {
-        const std::uint16_t v = std::uint16_t(table[from[i]]);
-        std::memcpy(to, &v, 2);
-    }
+    Indexed8Narrow(from, to, count, table);
 }
 
 }  // namespace win32

@@ -65,11 +65,26 @@ std::string MatchCase(const std::string& hostPath) {
     return out;
 }
 
-int OpenDataFile(const std::string& hostPath, std::string& reason) {
-    std::string path = MatchCase(hostPath);
+namespace {
+
+int OpenReadOnly(const std::string& path) {
     // Non-blocking, so that a FIFO with no writer can't hold the open; regular files read
     // the same either way.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+// OpenDataFile, and the file's size when it opened.
+int OpenRegular(const std::string& hostPath, std::string& reason, off_t& size) {
+    // The name as written is the usual case: the folders are searched only when it fails.
+    int fd = OpenReadOnly(hostPath);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        const int error = errno;
+        const std::string path = MatchCase(hostPath);
+        if (path != hostPath)
+            fd = OpenReadOnly(path);
+        else
+            errno = error;
+    }
     if (fd < 0) {
         reason = std::strerror(errno);
         return -1;
@@ -82,33 +97,39 @@ int OpenDataFile(const std::string& hostPath, std::string& reason) {
         errno = error;
         return -1;
     }
+    size = info.st_size;
     // O_NONBLOCK is left on: reads of a regular file ignore it, and each picture opens the
     // archive twice.
     return fd;
 }
 
+}  // namespace
+
+int OpenDataFile(const std::string& hostPath, std::string& reason) {
+    off_t size = 0;
+    return OpenRegular(hostPath, reason, size);
+}
+
 bool ReadDataFile(const std::string& hostPath, std::size_t limit, std::vector<unsigned char>& out,
                   std::string& reason, const char* lead) {
     out.clear();
-    int fd = OpenDataFile(hostPath, reason);
+    off_t size = 0;
+    int fd = OpenRegular(hostPath, reason, size);
     if (fd < 0) return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (!ok) {
-        reason = std::strerror(errno);
-    } else if (lead) {
+    bool ok = true;
+    if (lead) {
         // A file that does not begin so is not of the kind asked for: nothing to say of it.
         const std::size_t n = std::strlen(lead);
         std::string first(n, '\0');
         ok = ::pread(fd, first.data(), n, 0) == ssize_t(n) && first == lead;
         if (!ok) reason.clear();
     }
-    if (ok && std::uint64_t(info.st_size) > limit) {
+    if (ok && std::uint64_t(size) > limit) {
         reason = "larger than " + SizeText(limit);
         ok = false;
     }
     if (ok) {
-        out.resize(std::size_t(info.st_size));
+        out.resize(std::size_t(size));
         std::size_t filled = 0;
         while (filled < out.size()) {
             ssize_t got = ::read(fd, out.data() + filled, out.size() - filled);

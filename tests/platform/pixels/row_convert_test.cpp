@@ -20,7 +20,7 @@ TEST(RowConvert, EveryLengthGivesWhatEachPixelEncodesTo) {
     for (std::uint32_t i = 0; i < 256; ++i) table[i] = 0xABCD0000u | (i * 0x9E37u & 0xFFFFu);
     std::uint32_t seed = 12345;
     auto next = [&seed] { return std::uint8_t((seed = seed * 1103515245u + 12345u) >> 16); };
-    for (int count = 0; count <= 41; ++count) {
+    for (int count = 0; count <= 73; ++count) {
         // Sources exactly as long as their pixels, so that a read past them is a read past
         // the allocation.
         std::vector<std::uint8_t> bgr(static_cast<std::size_t>(3 * count)), indices(static_cast<std::size_t>(count));
