@@ -134,8 +134,8 @@ void MusicRender(benchmark::State& state) {
 }
 BENCHMARK(MusicRender)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The game's first change of music, from a fresh start of COM (which starts loading the
-// synthesizer ahead) after the start-up dialog has been up for range(0) ms. At 0 the change
+// The game's first change of music, from a fresh start of COM, after the start-up dialog
+// (whose start begins loading the synthesizer ahead) has been up for range(0) ms. At 0 the change
 // waits for the whole load: the worst case, a dialog dismissed at once.
 void FirstChangeOfMusic(benchmark::State& state) {
     Scene scene;
@@ -145,6 +145,7 @@ void FirstChangeOfMusic(benchmark::State& state) {
         CoUninitialize();
         dmusic::Synth::DropIdle();
         CoInitialize(nullptr);
+        win32::PrepareClasses();  // as the dialog's start does
         usleep(useconds_t(state.range(0) * 1000));
         state.ResumeTiming();
         CMidiPlayer player;

@@ -141,7 +141,8 @@ struct ComClass {
 };
 // Calls the prepare function of every class in the table, once COM is initialised, the
 // first time it is called: when the program's thread turns to its first dialog, whose
-// initialisation is long, or at the first creation. Work started earlier would compete
+// initialisation is long, or at the first creation; again after COM is started anew.
+// Work started earlier would compete
 // with the program's own start-up.
 void PrepareClasses();
 // Test hook: CoCreateInstance searches this table instead of the real one; null restores it.

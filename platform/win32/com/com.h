@@ -14,4 +14,6 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 namespace win32 {
 // How many CoInitialize calls are not yet matched by CoUninitialize.
 int ComInitializations();
+// Which start of COM is running: 1 for the first, 0 while it is not initialised.
+int ComSession();
 }  // namespace win32

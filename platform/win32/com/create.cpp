@@ -11,20 +11,20 @@ const std::vector<win32::ComClass> kClasses = {
 };
 const std::vector<win32::ComClass>* classes = &kClasses;
 
-bool prepared = false;
+int preparedIn = 0;  // the COM session the classes last prepared in
 
 }  // namespace
 
 void win32::PrepareClasses() {
-    if (prepared || win32::ComInitializations() == 0) return;
-    prepared = true;
+    if (win32::ComSession() == 0 || preparedIn == win32::ComSession()) return;
+    preparedIn = win32::ComSession();
     for (const win32::ComClass& entry : *classes)
         if (entry.prepare) entry.prepare();
 }
 
 void win32::SetClassTableForTesting(const std::vector<ComClass>* table) {
     classes = table ? table : &kClasses;
-    prepared = false;
+    preparedIn = 0;
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** out) {
