@@ -6,26 +6,13 @@
 # loop presenting nothing. Needs Xvfb, xdotool and imagemagick's import.
 # Usage: bench/cpu_check.sh BUILD_DIR DISPLAY_NUMBER [SECONDS]
 set -u
-BUILD=$(realpath "${1:-build}")
-DISP=":${2:-31}"
 SECONDS_MEASURED=${3:-60}
-WORK=$(mktemp -d /tmp/sorvane-cpu.XXXXXX)
-chmod 700 "$WORK"
-Xvfb "$DISP" -screen 0 1024x768x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-XVFB=$!
-sleep 2
-kill -0 $XVFB 2>/dev/null || { echo "cpu_check: display $DISP is taken"; exit 1; }
-export DISPLAY=$DISP
-cd "$BUILD"
-# A session of its own, so that another running copy does not hold the single-instance lock.
+. "$(dirname "$0")/xvfb.sh"
+StartDisplay cpu "${2:-31}" "${1:-build}"
 XDG_RUNTIME_DIR=$WORK SDL_AUDIODRIVER=dummy ./sorvane > "$WORK/game.log" 2>&1 &
 GAME=$!
 sleep 4
-WID=$(xdotool search --name "Infomation" | head -1)
-# No window manager: the key goes to the dialog window itself.
-[ -n "$WID" ] && xdotool key --window "$WID" Return 2>/dev/null
-# The key must not stay down: the server would repeat it 25 times a second.
-xdotool keyup Return 2>/dev/null
+PressOk
 sleep 10
 xdotool mousemove 512 380
 for i in 1 2 3 4 5 6; do sleep 3; xdotool click 1; done
@@ -58,7 +45,7 @@ sleep "$SECONDS_MEASURED"
 g1=$(ticks /proc/$GAME/stat); m1=$(ticks /proc/$GAME/task/$GAME/stat); o1=$(others)
 f1=$(ticks /proc/$FLOOR/stat); i1=$(ticks /proc/$IDLE/stat)
 threads > "$WORK/threads1"
-import -display "$DISP" -window root "$WORK/screen.png" 2>/dev/null
+import -display "$DISPLAY" -window root "$WORK/screen.png" 2>/dev/null
 HZ=$(getconf CLK_TCK)
 pct() { awk -v t="$1" -v hz="$HZ" -v s="$SECONDS_MEASURED" 'BEGIN { printf "%.2f %%", 100 * t / hz / s }'; }
 echo "over $SECONDS_MEASURED s of one core:"
@@ -71,10 +58,7 @@ done
 echo "  floor, presenting 300x300  $(pct $((f1 - f0)))"
 echo "  floor, presenting nothing  $(pct $((i1 - i0)))"
 echo "  screen at the end: $WORK/screen.png"
-kill $FLOOR $IDLE $GAME 2>/dev/null
-# A game held in a modal box (the completion box) does not end on SIGTERM: it is killed.
-for i in 1 2 3 4 5; do kill -0 $GAME 2>/dev/null || break; sleep 1; done
-kill -KILL $GAME 2>/dev/null
-wait $FLOOR $IDLE $GAME 2>/dev/null
-kill $XVFB
-wait $XVFB 2>/dev/null
+kill $FLOOR $IDLE 2>/dev/null
+wait $FLOOR $IDLE 2>/dev/null
+EndGame $GAME
+StopDisplay

@@ -5,17 +5,9 @@
 # the largest mappings by resident size (from smaps). Needs Xvfb and xdotool.
 # Usage: bench/memory_check.sh BUILD_DIR DISPLAY_NUMBER [SECONDS]
 set -u
-BUILD=$(realpath "${1:-build}")
-DISP=":${2:-31}"
 SECONDS_MEASURED=${3:-600}
-WORK=$(mktemp -d /tmp/sorvane-memory.XXXXXX)
-chmod 700 "$WORK"
-Xvfb "$DISP" -screen 0 1024x768x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
-XVFB=$!
-sleep 2
-kill -0 $XVFB 2>/dev/null || { echo "memory_check: display $DISP is taken"; exit 1; }
-export DISPLAY=$DISP
-cd "$BUILD"
+. "$(dirname "$0")/xvfb.sh"
+StartDisplay memory "${2:-31}" "${1:-build}"
 XDG_RUNTIME_DIR=$WORK SDL_AUDIODRIVER=dummy ./sorvane > "$WORK/game.log" 2>&1 &
 GAME=$!
 kb() { awk -v k="$1:" '$1 == k { print $2 }' /proc/$GAME/status 2>/dev/null; }
@@ -36,9 +28,7 @@ sample() {
     fi
 }
 for i in $(seq 4); do sleep 1; sample $i; done
-WID=$(xdotool search --name "Infomation" | head -1)
-[ -n "$WID" ] && xdotool key --window "$WID" Return 2>/dev/null
-xdotool keyup Return 2>/dev/null
+PressOk
 for i in $(seq 5 14); do sleep 1; sample $i; done
 xdotool mousemove 512 380
 for i in $(seq 15 32); do
@@ -54,9 +44,5 @@ done
 echo "over $SECONDS_MEASURED s: peak VmRSS $peak kB (at $(cat "$WORK/peak-at") s), VmHWM $(kb VmHWM) kB"
 echo "  largest mappings at the peak (resident):"
 cat "$WORK/peak-mappings"
-kill $GAME 2>/dev/null
-for i in 1 2 3 4 5; do kill -0 $GAME 2>/dev/null || break; sleep 1; done
-kill -KILL $GAME 2>/dev/null
-wait $GAME 2>/dev/null
-kill $XVFB
-wait $XVFB 2>/dev/null
+EndGame $GAME
+StopDisplay
