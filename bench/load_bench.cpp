@@ -8,11 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "gfx/sprite.h"
 #include "platform/ddraw/factories.h"
 #include "platform/host/headless/headless_host.h"
@@ -100,8 +99,9 @@ void LoadAllZlib(benchmark::State& state) {
         benchmark::Counter(double(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 
-// The same, but inflated 1 KiB of output at a time, as the archive reader's loop does,
-// straight into the image: what zlib itself costs the reader's loop, with nothing else.
+// The same, but inflated 1 KiB of output at a time, as the archive reader's loop does:
+// what zlib itself costs the reader's loop. The reader's copy out of its own buffer is
+// left out.
 void LoadAllZlibIn1KiB(benchmark::State& state) {
     if (!std::filesystem::exists(kArchive)) return state.SkipWithError("the default content is not built");
     const std::vector<Entry> entries = Entries();
@@ -138,28 +138,6 @@ void LoadAllZlibIn1KiB(benchmark::State& state) {
 BENCHMARK(LoadAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAllZlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAllZlibIn1KiB)->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's time for the ratios: the median of its repetitions when it is
-// repeated (--benchmark_repetitions=N, best with --benchmark_enable_random_interleaving on a
-// busy machine), else its one run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            const std::string name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                times[name] = r.GetAdjustedRealTime();
-                medians.insert(name);
-            } else if (r.run_type == Run::RT_Iteration && !medians.count(name)) {
-                times[name] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::set<std::string> medians;
-};
 
 }  // namespace
 

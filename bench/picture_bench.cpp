@@ -10,11 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "gfx/scene_setup.h"
 #include "gfx/sprite.h"
 #include "tools/kit/bmp.h"
@@ -325,25 +324,6 @@ BENCHMARK(WorstFrame)->Arg(1)->Iterations(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WorstFramePixman)->Arg(1)->Iterations(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WorstFrameMemcpy)->Arg(1)->Iterations(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FramePart)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
-
-// Keeps each benchmark's time per iteration, to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions, the median stands for the benchmark.
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !medians.count(r.run_name.str()))
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                times[r.run_name.str()] = r.GetAdjustedRealTime();
-                medians.insert(r.run_name.str());
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::set<std::string> medians;
-};
 
 }  // namespace
 
