@@ -34,7 +34,7 @@ struct AddedSpan {
 // before it or end after it.
 template <typename T>
 T* Offset(T* p, int i) {
-    return reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(p) + std::intptr_t(i) * 4);
+    return reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(p) + std::intptr_t(i) * std::intptr_t(sizeof(T)));
 }
 
 // Lanes [lo, hi] set.
