@@ -29,8 +29,9 @@ struct ModulatedTexels {
 };
 
 // Texels as 0xAARRGGBB, rows of HeldColumns() texels. When alphaMarksKey is set, a texel whose
-// top byte is 0 is a keyed texel (the texture itself is opaque); otherwise keep, when
-// not null, holds 0xFFFFFFFF for each texel that is drawn and 0 for a keyed one.
+// top byte is 0 is a keyed texel and all its bytes are 0 (the texture itself is opaque);
+// otherwise keep, when not null, holds 0xFFFFFFFF for each texel that is drawn and 0 for
+// a keyed one.
 struct Texture {
     const std::uint32_t* texels = nullptr;
     const std::uint32_t* keep = nullptr;

@@ -69,4 +69,14 @@ void DrawRows(const Target& target, const Primitive& prim, int from, int to);
 // Whether the primitive writes every pixel of the target and reads none of them.
 bool CoversTarget(const Target& target, const Primitive& prim);
 
+// Whether the primitive adds its texels to the target as they are, one texel per pixel.
+bool Adds(const Primitive& prim);
+
+// Most primitives DrawAddedRows takes at once.
+constexpr int kMostAdded = 8;
+
+// Draws rows [from, to) of count (at most kMostAdded) primitives for which Adds holds,
+// in one pass over each row; the pixels are those of drawing them one after another.
+void DrawAddedRows(const Target& target, const Primitive* const* prims, int count, int from, int to);
+
 }  // namespace raster

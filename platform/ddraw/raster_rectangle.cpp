@@ -30,9 +30,9 @@ namespace {
 
 // A texture drawn again and again with the same flat colour (the glow copies) is put
 // through the colour stage once; the alpha that follows from it is constant. The top
-// byte of each texel is left as it was, so keyed texels stay marked. Null when the
-// texels are read as they are. Modulated texels that a batch still reads are not
-// rebuilt for another colour in that batch.
+// byte of each texel is left as it was, so keyed texels stay marked, and keyed texels
+// stay 0. Null when the texels are read as they are. Modulated texels that a batch
+// still reads are not rebuilt for another colour in that batch.
 const std::uint32_t* Modulated(const Texture* tex, const Shading& sh, Stages& st, std::uint64_t batch) {
     if (!tex->modulated || st.identity || !st.opaque || tex->keep ||
         !(st.blend == Stages::Blend::Off || st.blend == Stages::Blend::Add || st.blend == Stages::Blend::Over))
@@ -56,8 +56,10 @@ const std::uint32_t* Modulated(const Texture* tex, const Shading& sh, Stages& st
             std::uint32_t opaque[kChunk];
             for (int i = 0; i < c; ++i) opaque[i] = tex->texels[at + i] | 0xFF000000u;
             ShadeSpan(colour, opaque, nullptr, false, m.texels.data() + at, c);
-            for (int i = 0; i < c; ++i)
-                m.texels[at + i] = (m.texels[at + i] & 0x00FFFFFFu) | (tex->texels[at + i] & 0xFF000000u);
+            for (int i = 0; i < c; ++i) {
+                const std::uint32_t top = tex->texels[at + i] & 0xFF000000u;
+                m.texels[at + i] = tex->alphaMarksKey && top == 0 ? 0u : (m.texels[at + i] & 0x00FFFFFFu) | top;
+            }
         }
         m.built = true;
     }

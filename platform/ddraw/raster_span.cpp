@@ -206,7 +206,7 @@ enum class Colour { Identity, ConstantAlpha, Modulate };
 template <Stages::Blend B, Colour C>
 struct Wide {
     __m256i zero, mul, add, low, alphaTop, weights, bias, flip;
-    __m256i mulEven, mulOdd, addEven, addOdd, oddBytes, lowBit, raise;
+    __m256i mulEven, mulOdd, addEven, addOdd, oddBytes, raise;
     RASTER_AVX2 explicit Wide(const Stages& st) {
         zero = _mm256_setzero_si256();
         const short m0 = short(st.mul[0]), m1 = short(st.mul[1]), m2 = short(st.mul[2]), m3 = short(st.mul[3]);
@@ -228,7 +228,6 @@ struct Wide {
         addEven = _mm256_set1_epi32(int((128 * m[0] + 128) | (128 * m[2] + 128) << 16));
         addOdd = _mm256_set1_epi32(int((128 * m[1] + 128) | (128 * m[3] + 128 + st.add[3]) << 16));
         oddBytes = _mm256_set1_epi32(int(0xFF00FF00u));
-        lowBit = _mm256_set1_epi16(0x0080);
         // Each 16-bit lane's low byte moved to its top, the low byte cleared.
         raise = _mm256_setr_epi8(-128, 0, -128, 2, -128, 4, -128, 6, -128, 8, -128, 10, -128, 12, -128, 14, -128, 0,
                                  -128, 2, -128, 4, -128, 6, -128, 8, -128, 10, -128, 12, -128, 14);
@@ -265,9 +264,10 @@ struct Wide {
         __m256i o = _mm256_add_epi16(_mm256_maddubs_epi16(mulOdd, s), addOdd);
         e = _mm256_mulhi_epu16(e, _mm256_set1_epi16(257));
         o = _mm256_mulhi_epu16(o, _mm256_set1_epi16(257));
-        d = _mm256_xor_si256(d, bias);
-        e = _mm256_or_si256(_mm256_xor_si256(e, lowBit), _mm256_shuffle_epi8(d, raise));
-        o = _mm256_or_si256(_mm256_xor_si256(o, lowBit), _mm256_and_si256(d, oddBytes));
+        // The stage byte's top bit and the destination byte's flipped with one xor: the
+        // destination byte put in the lane's top, with 128 in both bytes.
+        e = _mm256_xor_si256(e, _mm256_xor_si256(_mm256_shuffle_epi8(d, raise), bias));
+        o = _mm256_xor_si256(o, _mm256_xor_si256(_mm256_and_si256(d, oddBytes), bias));
         e = _mm256_mulhi_epu16(_mm256_xor_si256(_mm256_maddubs_epi16(weights, e), flip), _mm256_set1_epi16(257));
         o = _mm256_mulhi_epu16(_mm256_xor_si256(_mm256_maddubs_epi16(weights, o), flip), _mm256_set1_epi16(257));
         return _mm256_or_si256(e, _mm256_shuffle_epi8(o, raise));

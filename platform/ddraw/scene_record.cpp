@@ -172,10 +172,26 @@ void SceneRecord::DrawBands(const raster::Target& target, std::size_t from, std:
         top = std::min(top, op.prim.yFirst);
         bottom = std::max(bottom, op.prim.yLast);
     }
+    // Consecutive additive rectangles go over each row together: added_[i - from] is how
+    // many from op i on do, when more than one.
+    added_.assign(to - from, 0);
+    prims_.resize(to - from);
+    for (std::size_t i = from; i < to;) {
+        std::size_t j = i;
+        while (j < to && j - i < std::size_t(raster::kMostAdded) && raster::Adds(ops_[j].prim))
+            prims_[j - from] = &ops_[j].prim, ++j;
+        if (j - i > 1) added_[i - from] = int(j - i);
+        i = std::max(j, i + 1);
+    }
     for (int y = std::max(top, 0); y <= bottom; y += kBandRows) {
         const int end = std::min(y + kBandRows, target.height);
         for (std::size_t i = from; i < to; ++i) {
             const Op& op = ops_[i];
+            if (const int n = added_[i - from]) {
+                raster::DrawAddedRows(target, &prims_[i - from], n, y, end);
+                i += std::size_t(n - 1);
+                continue;
+            }
             if (op.key.kind != Kind::Clear) {
                 raster::DrawRows(target, op.prim, y, end);
                 continue;

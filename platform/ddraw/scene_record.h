@@ -78,6 +78,8 @@ private:
     std::string text_;
     std::vector<win32::TextRun> runs_;  // the places and colours of the text records
     std::uint64_t batch_ = 1;
+    std::vector<int> added_;  // while drawing: the runs of additive rectangles
+    std::vector<const raster::Primitive*> prims_;
     std::vector<Key> last_;  // the last record drawn, from its covering draw on
     std::string lastText_;
     std::vector<win32::TextRun> lastRuns_;

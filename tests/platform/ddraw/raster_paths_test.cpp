@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -135,16 +136,31 @@ struct Rig {
                 break;
             }
             device->EndScene();
-            win32::PixelView v = ddraw::ViewOf(target);
-            std::vector<std::uint32_t> pixels;
-            for (int y = 0; y < v.height; ++y)
-                for (int x = 0; x < v.width; ++x)
-                    pixels.push_back(win32::ReadRaw(v.pixels + y * v.pitch, v.format, x) & 0x00FFFFFF);
-            frames.push_back(std::move(pixels));
+            frames.push_back(Pixels(0x00FFFFFF));
         }
         return frames;
     }
+    // The target's pixels, with the bits of mask.
+    std::vector<std::uint32_t> Pixels(std::uint32_t mask) {
+        win32::PixelView v = ddraw::ViewOf(target);
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < v.height; ++y)
+            for (int x = 0; x < v.width; ++x) pixels.push_back(win32::ReadRaw(v.pixels + y * v.pitch, v.format, x) & mask);
+        return pixels;
+    }
 };
+
+// Where two frames differ, if they do.
+std::string Differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    std::size_t differ = 0, first = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && differ++ == 0) first = i;
+    if (differ == 0) return "";
+    char text[128];
+    std::snprintf(text, sizeof text, "%zu pixels differ, first at %zu,%zu: %08x against %08x", differ, first % 300,
+                  first / 300, a[first], b[first]);
+    return text;
+}
 
 TEST(RasterPaths, QuickPathsGiveThePixelsOfTheGeneralPath) {
     const Case cases[] = {
@@ -178,12 +194,77 @@ TEST(RasterPaths, QuickPathsGiveThePixelsOfTheGeneralPath) {
         raster::detail::AllowWideVectors(false);
         auto got = general.Draw(c, true);
         raster::detail::AllowWideVectors(true);
-        for (std::size_t f = 0; f < expected.size(); ++f) {
-            std::size_t differ = 0, first = 0;
-            for (std::size_t i = 0; i < expected[f].size(); ++i)
-                if (expected[f][i] != got[f][i] && differ++ == 0) first = i;
-            EXPECT_EQ(differ, 0u) << Name(c) << ", frame " << f << ", first at " << first % 300 << "," << first / 300
-                                  << ": quick " << std::hex << expected[f][first] << ", general " << got[f][first];
+        for (std::size_t f = 0; f < expected.size(); ++f)
+            EXPECT_EQ(Differences(expected[f], got[f]), "") << Name(c) << ", frame " << f << " (quick against general)";
+    }
+}
+
+// One copy of a quad in a run of them: its offset, its colour, and whether it is added.
+struct Copy {
+    float dx, dy;
+    DWORD diffuse;
+    bool add;
+};
+
+// Runs of additive quads in one scene, which go over each row together, against the same
+// quads each in a scene of its own, over every byte of the target, alpha included.
+TEST(RasterPaths, AdditiveQuadsTogetherGiveThePixelsOfOneAfterAnother) {
+    struct Run {
+        Case quad;
+        std::vector<Copy> copies;
+    };
+    // Dim copies seldom saturate, so that a pixel left out shows.
+    const DWORD half = 0x7F7F7F7F, dim = 0x1F1F1F1F;
+    auto row = [&](int count, float dx, float dy, DWORD diffuse) {
+        std::vector<Copy> copies;
+        for (int i = 0; i < count; ++i) copies.push_back({dx * float(i), dy * float(i), diffuse, true});
+        return copies;
+    };
+    const Run runs[] = {
+        // The worst frame's glows.
+        {{Kind::Glows, 15, 32, 220, 260, 220, 260, 256, 512},
+         {{0.4f, 0, half, true}, {2.6f, 2, half, true}, {-4.2f, 4, half, true}, {6.8f, 6, half, true}}},
+        // More than go together at once, overlapping, and until they saturate.
+        {{Kind::Glows, 40.3f, 20.7f, 37, 23, 37, 23, 64, 32}, row(11, 1.7f, 0.9f, dim)},
+        {{Kind::Glows, 40.3f, 20.7f, 37, 23, 37, 23, 64, 32}, row(11, 1.7f, 0.9f, half)},
+        {{Kind::Copy, 100, 100, 64, 64, 64, 64, 64, 64}, row(9, 0, 0, half)},
+        // Each a pixel further right, so that every edge meets every offset from a 32-byte boundary.
+        {{Kind::Glows, 7, 3, 61, 45, 61, 45, 64, 64}, row(9, 1, 0.5f, dim)},
+        {{Kind::Copy, 5, 60, 23, 5, 23, 5, 32, 8}, row(8, 1, 3, dim)},
+        // Partly off every edge, and wholly off.
+        {{Kind::Glows, -9.5f, -6.25f, 37, 23, 37, 23, 64, 32},
+         {{0, 0, half, true}, {300, 0, half, true}, {0, 290, half, true}, {293.5f, 287.5f, half, true},
+          {400, 400, half, true}, {3, 2, half, true}}},
+        {{Kind::Copy, -3, 10, 306, 7, 306, 7, 512, 8}, row(3, 0.5f, 1, dim)},
+        // Narrower than eight pixels, and side by side with gaps between.
+        {{Kind::Glows, 1.5f, 7.25f, 7, 3, 7, 3, 8, 4}, row(5, 2.25f, 0.5f, dim)},
+        {{Kind::Copy, 3, 1, 1, 1, 1, 1, 1, 1}, row(9, 1, 0, dim)},
+        {{Kind::Glows, 10, 50, 9, 17, 9, 17, 16, 32}, row(8, 11, 0, dim)},
+        // Broken by a copy, and by a colour that the texels were not modulated for.
+        {{Kind::Glows, 20, 30, 33, 31, 33, 31, 64, 32},
+         {{0, 0, half, true}, {1, 1, half, true}, {2, 2, half, false}, {3, 3, half, true}, {4, 4, 0x40404040, true},
+          {5, 5, half, true}, {6, 6, half, true}}},
+    };
+    for (const Run& r : runs) {
+        Rig together(r.quad), apart(r.quad);
+        for (int frame = 0; frame < 3; ++frame) {
+            for (Rig* rig : {&together, &apart}) {
+                rig->device->SetTexture(0, rig->texture);
+                rig->Fill();
+                if (rig == &together) rig->device->BeginScene();
+                for (const Copy& c : r.copies) {
+                    if (rig == &apart) rig->device->BeginScene();
+                    if (c.add)
+                        rig->Blend(true, D3DBLEND_ONE, D3DBLEND_ONE);
+                    else
+                        rig->Blend(false, D3DBLEND_ONE, D3DBLEND_ZERO);
+                    rig->Quad(r.quad, c.dx, c.dy, c.diffuse, false);
+                    if (rig == &apart) rig->device->EndScene();
+                }
+                if (rig == &together) rig->device->EndScene();
+            }
+            EXPECT_EQ(Differences(together.Pixels(~0u), apart.Pixels(~0u)), "")
+                << Name(r.quad) << " with " << r.copies.size() << " copies, frame " << frame;
         }
     }
 }
