@@ -120,7 +120,7 @@ bool Adds(const Primitive& prim) {
     // The batch loop is there only where the wide loops may run.
     const Texture* tex = prim.tex;
     return prim.kind == Primitive::Kind::Rectangle && prim.batch && prim.st.blend == detail::Stages::Blend::Add &&
-           prim.st.identity && tex && !tex->keep && (!tex->alphaMarksKey || tex->runStart);
+           prim.st.identity && tex && !tex->keep && (!tex->alphaMarksKey || tex->drawn);
 #else
     (void)prim;
     return false;
@@ -132,8 +132,7 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
     // What each row needs of each primitive, read once.
     struct Source {
         const std::uint32_t* texels;
-        const std::uint32_t* runStart;
-        const std::int32_t* runs;
+        const std::int32_t* drawn;
         double vTop, yTop, dVdy;
         int yFirst, yLast, C, R, first, last, x0;
     } sources[kMostAdded];
@@ -141,7 +140,7 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
     for (int k = 0; k < count; ++k) {
         const Primitive& p = *prims[k];
         const Texture* tex = p.tex;
-        sources[k] = {p.texels + p.columns[0], tex->alphaMarksKey ? tex->runStart : nullptr, tex->runs, p.vTop,
+        sources[k] = {p.texels + p.columns[0], tex->alphaMarksKey ? tex->drawn : nullptr, p.vTop,
                       p.yTop, p.dVdy, p.yFirst, p.yLast, tex->HeldColumns(), tex->HeldRows(), p.columns[0],
                       p.columns[std::size_t(p.n - 1)], p.x0};
     }
@@ -154,12 +153,10 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
             if (y < s.yFirst || y > s.yLast) continue;
             const int ty = detail::ClampIndex(s.vTop + (y - s.yTop) * s.dVdy + detail::kTexelBias, s.R);
             int a = s.first, b = s.last;
-            if (s.runStart) {
+            if (s.drawn) {
                 // From the first texel that is drawn to the last.
-                const std::uint32_t r0 = s.runStart[ty], r1 = s.runStart[ty + 1];
-                if (r0 == r1) continue;
-                a = std::max<int>(a, s.runs[2 * r0]);
-                b = std::min<int>(b, s.runs[2 * r1 - 2] + s.runs[2 * r1 - 1] - 1);
+                a = std::max<int>(a, s.drawn[2 * ty]);
+                b = std::min<int>(b, s.drawn[2 * ty + 1]);
                 if (a > b) continue;
             }
             spans[active++] = {s.texels + std::size_t(ty) * s.C, s.x0, s.x0 + s.last - s.first, s.x0 + (a - s.first),
