@@ -41,6 +41,9 @@ struct Texture {
     // runs[2 * r], runs[2 * r + 1] for r from runStart[y] to runStart[y + 1]. May be null.
     const std::uint32_t* runStart = nullptr;
     const std::int32_t* runs = nullptr;
+    // With runs: row y's first and last drawn columns, drawn[2 * y] and drawn[2 * y + 1]
+    // (the first past the last when none is).
+    const std::int32_t* drawn = nullptr;
     ModulatedTexels* modulated = nullptr;  // may be null
     int width = 0, height = 0;
     // The texels held, from the top-left: rows of columns texels (the rows' stride), and

@@ -120,7 +120,7 @@ bool Adds(const Primitive& prim) {
     // The batch loop is there only where the wide loops may run.
     const Texture* tex = prim.tex;
     return prim.kind == Primitive::Kind::Rectangle && prim.batch && prim.st.blend == detail::Stages::Blend::Add &&
-           prim.st.identity && tex && !tex->keep && (!tex->alphaMarksKey || tex->runStart);
+           prim.st.identity && tex && !tex->keep && (!tex->alphaMarksKey || tex->drawn);
 #else
     (void)prim;
     return false;
@@ -132,8 +132,7 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
     // What each row needs of each primitive, read once.
     struct Source {
         const std::uint32_t* texels;
-        const std::uint32_t* runStart;
-        const std::int32_t* runs;
+        const std::int32_t* drawn;
         double vTop, yTop, dVdy;
         int yFirst, yLast, C, R, first, last, x0;
     } sources[kMostAdded];
@@ -141,31 +140,44 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
     for (int k = 0; k < count; ++k) {
         const Primitive& p = *prims[k];
         const Texture* tex = p.tex;
-        sources[k] = {p.texels + p.columns[0], tex->alphaMarksKey ? tex->runStart : nullptr, tex->runs, p.vTop,
+        sources[k] = {p.texels + p.columns[0], tex->alphaMarksKey ? tex->drawn : nullptr, p.vTop,
                       p.yTop, p.dVdy, p.yFirst, p.yLast, tex->HeldColumns(), tex->HeldRows(), p.columns[0],
                       p.columns[std::size_t(p.n - 1)], p.x0};
     }
     to = std::min(to, target.height);
-    AddedSpan spans[kMostAdded];
-    for (int y = std::max(from, 0); y < to; ++y) {
-        int active = 0;
+    // Each primitive's spans for up to kRows rows at a time, worked out together, then
+    // the rows drawn with them: the rows' set-ups don't wait on one another.
+    constexpr int kRows = 16;
+    AddedSpan table[kMostAdded][kRows];
+    for (int y0 = std::max(from, 0); y0 < to; y0 += kRows) {
+        const int y1 = std::min(y0 + kRows, to);
         for (int k = 0; k < count; ++k) {
             const Source& s = sources[k];
-            if (y < s.yFirst || y > s.yLast) continue;
-            const int ty = detail::ClampIndex(s.vTop + (y - s.yTop) * s.dVdy + detail::kTexelBias, s.R);
-            int a = s.first, b = s.last;
-            if (s.runStart) {
-                // From the first texel that is drawn to the last.
-                const std::uint32_t r0 = s.runStart[ty], r1 = s.runStart[ty + 1];
-                if (r0 == r1) continue;
-                a = std::max<int>(a, s.runs[2 * r0]);
-                b = std::min<int>(b, s.runs[2 * r1 - 2] + s.runs[2 * r1 - 1] - 1);
-                if (a > b) continue;
+            const int b0 = s.x0 + s.last - s.first;
+            for (int y = y0; y < y1; ++y) {
+                AddedSpan& span = table[k][y - y0];
+                if (y < s.yFirst || y > s.yLast) {
+                    span.from = 1, span.to = 0;
+                    continue;
+                }
+                const int ty = detail::ClampIndex(s.vTop + (y - s.yTop) * s.dVdy + detail::kTexelBias, s.R);
+                int a = s.first, b = s.last;
+                if (s.drawn) {
+                    // From the first texel that is drawn to the last.
+                    a = std::max<int>(a, s.drawn[2 * ty]);
+                    b = std::min<int>(b, s.drawn[2 * ty + 1]);
+                }
+                span = {s.texels + std::size_t(ty) * s.C, s.x0, b0, s.x0 + (a - s.first), s.x0 + (b - s.first)};
             }
-            spans[active++] = {s.texels + std::size_t(ty) * s.C, s.x0, s.x0 + s.last - s.first, s.x0 + (a - s.first),
-                               s.x0 + (b - s.first)};
         }
-        if (active > 0) AddRow(target.pixels + std::ptrdiff_t(y) * target.pitchPixels, target.width, spans, active);
+        for (int y = y0; y < y1; ++y) {
+            AddedSpan spans[kMostAdded];
+            int active = 0;
+            for (int k = 0; k < count; ++k)
+                if (table[k][y - y0].from <= table[k][y - y0].to) spans[active++] = table[k][y - y0];
+            if (active > 0)
+                AddRow(target.pixels + std::ptrdiff_t(y) * target.pitchPixels, target.width, spans, active);
+        }
     }
 #else
     for (int k = 0; k < count; ++k) DrawRows(target, *prims[k], from, to);

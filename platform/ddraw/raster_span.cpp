@@ -206,7 +206,7 @@ enum class Colour { Identity, ConstantAlpha, Modulate };
 template <Stages::Blend B, Colour C>
 struct Wide {
     __m256i zero, mul, add, low, alphaTop, weights, bias, flip;
-    __m256i mulEven, mulOdd, addEven, addOdd, oddBytes, raise;
+    __m256i mulEven, mulOdd, addEven, addOdd, oddBytes;
     RASTER_AVX2 explicit Wide(const Stages& st) {
         zero = _mm256_setzero_si256();
         const short m0 = short(st.mul[0]), m1 = short(st.mul[1]), m2 = short(st.mul[2]), m3 = short(st.mul[3]);
@@ -228,9 +228,6 @@ struct Wide {
         addEven = _mm256_set1_epi32(int((128 * m[0] + 128) | (128 * m[2] + 128) << 16));
         addOdd = _mm256_set1_epi32(int((128 * m[1] + 128) | (128 * m[3] + 128 + st.add[3]) << 16));
         oddBytes = _mm256_set1_epi32(int(0xFF00FF00u));
-        // Each 16-bit lane's low byte moved to its top, the low byte cleared.
-        raise = _mm256_setr_epi8(-128, 0, -128, 2, -128, 4, -128, 6, -128, 8, -128, 10, -128, 12, -128, 14, -128, 0,
-                                 -128, 2, -128, 4, -128, 6, -128, 8, -128, 10, -128, 12, -128, 14);
     }
     // Rounded x / 255 for x up to 65025 in 16-bit lanes, as Div255.
     RASTER_AVX2 static __m256i Div255x8(__m256i x) {
@@ -262,15 +259,19 @@ struct Wide {
         s = _mm256_xor_si256(s, bias);
         __m256i e = _mm256_add_epi16(_mm256_maddubs_epi16(mulEven, s), addEven);
         __m256i o = _mm256_add_epi16(_mm256_maddubs_epi16(mulOdd, s), addOdd);
+        // The stage bytes come out in the lanes' low bytes with 0 above: the destination's
+        // even bytes are shifted up beside them, its odd bytes are in place already.
         e = _mm256_mulhi_epu16(e, _mm256_set1_epi16(257));
         o = _mm256_mulhi_epu16(o, _mm256_set1_epi16(257));
-        // The stage byte's top bit and the destination byte's flipped with one xor: the
-        // destination byte put in the lane's top, with 128 in both bytes.
-        e = _mm256_xor_si256(e, _mm256_xor_si256(_mm256_shuffle_epi8(d, raise), bias));
-        o = _mm256_xor_si256(o, _mm256_xor_si256(_mm256_and_si256(d, oddBytes), bias));
+        e = _mm256_xor_si256(_mm256_or_si256(e, _mm256_slli_epi16(d, 8)), bias);
+        o = _mm256_xor_si256(_mm256_blendv_epi8(o, d, oddBytes), bias);
         e = _mm256_mulhi_epu16(_mm256_xor_si256(_mm256_maddubs_epi16(weights, e), flip), _mm256_set1_epi16(257));
-        o = _mm256_mulhi_epu16(_mm256_xor_si256(_mm256_maddubs_epi16(weights, o), flip), _mm256_set1_epi16(257));
-        return _mm256_or_si256(e, _mm256_shuffle_epi8(o, raise));
+        // The odd bytes' division with shifts and adds instead, (x + (x >> 8)) >> 8, the
+        // same for x below 65281: it leaves them in the lanes' top bytes, and the
+        // multiplies are what limit the loop.
+        o = _mm256_xor_si256(_mm256_maddubs_epi16(weights, o), flip);
+        o = _mm256_add_epi16(o, _mm256_srli_epi16(o, 8));
+        return _mm256_blendv_epi8(e, o, oddBytes);
     }
     RASTER_AVX2 __m256i Run(__m256i s, __m256i d) const {
         if (C == Colour::Modulate && B == Stages::Blend::Over) return ModulatedOver(s, d);

@@ -237,9 +237,11 @@ const raster::Texture& Surface::Texels(bool keyed) {
     }
     t.runStart = nullptr;
     t.runs = nullptr;
+    t.drawn = nullptr;
     if (keyed && !alpha) {
         runStart_.assign(std::size_t(h) + 1, 0);
         runs_.clear();
+        drawn_.assign(2 * std::size_t(h), 0);
         for (int y = 0; y < h; ++y) {
             runStart_[std::size_t(y)] = std::uint32_t(runs_.size() / 2);
             const std::uint32_t* row = out.data() + std::size_t(y) * w;
@@ -252,10 +254,14 @@ const raster::Texture& Surface::Texels(bool keyed) {
                     runs_.push_back(x - from);
                 }
             }
+            const std::size_t r0 = runStart_[std::size_t(y)], r1 = runs_.size() / 2;
+            drawn_[2 * std::size_t(y)] = r0 < r1 ? runs_[2 * r0] : w;
+            drawn_[2 * std::size_t(y) + 1] = r0 < r1 ? runs_[2 * r1 - 2] + runs_[2 * r1 - 1] - 1 : w - 1;
         }
         runStart_[std::size_t(h)] = std::uint32_t(runs_.size() / 2);
         t.runStart = runStart_.data();
         t.runs = runs_.data();
+        t.drawn = drawn_.data();
     }
     t.texels = out.data();
     t.keep = keyed && alpha ? keep_.data() : nullptr;

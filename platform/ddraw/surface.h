@@ -110,6 +110,7 @@ private:
     std::vector<std::uint32_t> keep_;
     std::vector<std::uint32_t> runStart_;
     std::vector<std::int32_t> runs_;
+    std::vector<std::int32_t> drawn_;
     raster::Texture texture_[2];
     raster::ModulatedTexels modulated_[2];
 };

@@ -120,3 +120,37 @@ TEST(RasterSpan, EveryCombinationFollowsTheRulesWithAndWithoutWideLoops) {
 }
 
 }  // namespace
+
+// The fading overlay's blend (colour modulated, then over the target by the stage's constant
+// alpha) for every pair of texel and target bytes in every channel, at fade levels across
+// the range, with and without the wide loops.
+TEST(RasterSpan, ModulatedOverGivesEveryPairOfBytesByTheRules) {
+    raster::Texture tex;
+    tex.opaque = true;
+    std::vector<std::uint32_t> src(65536), dst(65536), row(65536);
+    for (std::uint32_t i = 0; i < 65536; ++i) {
+        const std::uint32_t s = i & 255, d = i >> 8;
+        src[i] = 0xFF000000u | s << 16 | (255 - s) << 8 | s;
+        dst[i] = d << 24 | (255 - d) << 16 | d << 8 | (d ^ 0x5A);
+    }
+    for (std::uint32_t level : {1u, 2u, 64u, 127u, 128u, 129u, 200u, 254u, 255u}) {
+        raster::Shading sh;
+        sh.texture = &tex;
+        sh.diffuse = level << 24 | level << 16 | (255 - level / 2) << 8 | (level ^ 0xC3);
+        sh.colorOp = ColorOp::Modulate, sh.alphaOp = AlphaOp::Modulate;
+        sh.blend = true, sh.source = Factor::SrcAlpha, sh.destination = Factor::InvSrcAlpha;
+        const raster::detail::Stages st = raster::detail::MakeStages(sh);
+        std::vector<std::uint32_t> results[2];
+        for (int wide = 0; wide < 2; ++wide) {
+            raster::detail::AllowWideVectors(wide == 1);
+            row = dst;
+            raster::detail::ShadeSpan(st, src.data(), nullptr, false, row.data(), int(row.size()));
+            results[wide] = row;
+        }
+        raster::detail::AllowWideVectors(true);
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            ASSERT_EQ(results[0][i] & 0xFFFFFF, Expected(sh, src[i], true, dst[i])) << "level " << level << ", pixel " << i;
+            ASSERT_EQ(results[1][i], results[0][i]) << "the wide loops differ, level " << level << ", pixel " << i;
+        }
+    }
+}
