@@ -1,13 +1,16 @@
 // Benchmarks: a change of music as the game makes it inside one frame (Stop, Load, Play)
-// with the soundfont already loaded, the first change after start-up, and loading the
-// soundfont into a new synthesizer.
+// with the soundfont already loaded, the music's render back to back and paced as the
+// device paces it, the first change after start-up, and loading the soundfont into a new
+// synthesizer.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/midi_player.h"
@@ -81,9 +84,9 @@ void ChangeOfMusic(benchmark::State& state) {
 }
 BENCHMARK(ChangeOfMusic)->Unit(benchmark::kMillisecond);
 
-// The audio thread's first 1024-frame block after a change of music, where the piece's
-// instruments are selected and their samples loaded: it must stay well inside the 23 ms
-// that the block lasts.
+// The audio thread's first 2048-frame callback after a change of music, where the piece's
+// instruments are selected, their samples loaded and the music rendered ahead: it must stay
+// well inside the 46 ms that the callback lasts.
 void FirstBlockAfterChange(benchmark::State& state) {
     Scene scene;
     CMidiPlayer player;
@@ -91,21 +94,23 @@ void FirstBlockAfterChange(benchmark::State& state) {
     player.Load(paths[1]);
     player.Play();
     int n = 0;
-    std::vector<float> audio(2 * 1024);
+    std::vector<float> audio(2 * 2048);
     for (auto _ : state) {
         state.PauseTiming();
         player.Stop();
         player.Load(paths[n++ & 1]);
         player.Play();
         state.ResumeTiming();
-        scene.host.RenderAudio(audio.data(), 1024, 44100);
+        scene.host.RenderAudio(audio.data(), 2048, 44100);
     }
     player.Stop();
 }
 BENCHMARK(FirstBlockAfterChange)->Unit(benchmark::kMillisecond);
 
-// The audio thread's cost while a piece plays: the mixer pulled in 1024-frame callbacks as
-// SDL does. The figure is CPU time per second of audio rendered.
+// The audio thread's cost while a piece plays: the mixer pulled in callbacks of range(1)
+// frames, back to back, or with range(2) = 1 paced as the device paces them: each callback
+// is followed by its own length of sleep, after which the caches have gone to other work.
+// The figure is CPU time per second of audio rendered.
 void MusicRender(benchmark::State& state) {
     Scene scene;
     // The default content's pieces when they are built, the benchmark's own otherwise.
@@ -117,22 +122,36 @@ void MusicRender(benchmark::State& state) {
                                    std::filesystem::copy_options::overwrite_existing);
     else if (!std::filesystem::exists(std::filesystem::path("data") / name))
         std::filesystem::copy_file("data/00.mid", std::filesystem::path("data") / name);
-    state.SetLabel(name);
+    const int callback = int(state.range(1));
+    const bool paced = state.range(2) != 0;
+    state.SetLabel(std::string(name) + (paced ? " paced" : ""));
     CMidiPlayer player;
     std::u16string path = u"data\\";
     for (const char* c = name; *c; ++c) path += char16_t(*c);
     player.Load(path.c_str());
     player.Play();
-    std::vector<float> audio(2 * 1024);
-    constexpr int kSeconds = 10;
+    std::vector<float> audio(2 * std::size_t(callback));
+    const int seconds = paced ? 5 : 10;
+    const auto wait = std::chrono::microseconds(std::int64_t(callback) * 1000000 / 44100);
     for (auto _ : state) {
-        for (int frames = 0; frames < kSeconds * 44100; frames += 1024) scene.host.RenderAudio(audio.data(), 1024, 44100);
+        for (int frames = 0; frames < seconds * 44100; frames += callback) {
+            scene.host.RenderAudio(audio.data(), callback, 44100);
+            if (paced) std::this_thread::sleep_for(wait);
+        }
     }
     state.counters["ms_cpu_per_s_audio"] =
-        benchmark::Counter(double(state.iterations()) * kSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(double(state.iterations()) * seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     player.Stop();
 }
-BENCHMARK(MusicRender)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(MusicRender)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {2048}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(MusicRender)
+    ->ArgsProduct({{2, 3, 4}, {1024, 2048}, {1}})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 // The game's first change of music, from a fresh start of COM, after the start-up dialog
 // (whose start begins loading the synthesizer ahead) has been up for range(0) ms. At 0 the change

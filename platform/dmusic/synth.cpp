@@ -242,13 +242,20 @@ void Synth::Render(float* stereo, int frames) {
         std::fill(stereo, stereo + 2 * std::size_t(frames), 0.0f);
         return;
     }
-    fluid_synth_write_float(synth_, frames, stereo, 0, 2, stereo, 1, 2);
-    rendered_ += frames;
-    // The voice list is read every few blocks only: it takes a look at every slot.
+    // The voice list is read every few blocks only: it takes a look at every slot. It is read
+    // at fixed points of the piece's time, so that what comes out does not depend on the
+    // sizes it is pulled in.
     constexpr long long kScanFrames = 2048;
-    if (rendered_ - scanned_ >= kScanFrames) {
-        scanned_ = rendered_;
-        EndInaudibleTails();
+    while (frames > 0) {
+        const int n = int(std::min<long long>(frames, scanned_ + kScanFrames - rendered_));
+        fluid_synth_write_float(synth_, n, stereo, 0, 2, stereo, 1, 2);
+        rendered_ += n;
+        stereo += 2 * std::size_t(n);
+        frames -= n;
+        if (rendered_ - scanned_ >= kScanFrames) {
+            scanned_ = rendered_;
+            EndInaudibleTails();
+        }
     }
 }
 

@@ -82,22 +82,25 @@ void Mixer::MixStream(StreamState& st, float* out, int frames, int rate) {
     // blocks as needed. Its images of the top of the source band are far weaker than linear
     // interpolation's.
     const double step = double(sourceRate) / rate;
-    // The source frames this call reads, pulled in one render: the phase advances by the same
-    // additions below, so the last point read is known before. Whole blocks of 64, so that a
-    // stream is always rendered to a block's end, where a synthesizer starts its next piece.
+    // The source frames this call reads: the phase advances by the same additions below, so
+    // the last point read is known before. Pulled in whole blocks of 64, so that a stream is
+    // always rendered to a block's end, where a synthesizer starts its next piece.
     constexpr std::size_t kBlock = 64;
     double last = st.phase;
     for (int i = 1; i < frames; ++i) last += step;
-    const std::size_t needed = std::size_t(last) + 3, held = st.held.size() / 2;
+    const std::size_t needed = std::size_t(last) + 3, held = st.held.size() / 2 - st.start;
     if (needed > held) {
-        const std::size_t more = (needed - held + kBlock - 1) / kBlock * kBlock;
+        st.held.erase(st.held.begin(), st.held.begin() + std::ptrdiff_t(2 * st.start));
+        st.start = 0;
+        const std::size_t more = std::max(kAhead, (needed - held + kBlock - 1) / kBlock * kBlock);
         st.held.resize(2 * (held + more));
         st.stream->Render(st.held.data() + 2 * held, int(more));
     }
+    const float* from = st.held.data() + 2 * st.start;
     for (int i = 0; i < frames; ++i) {
         std::size_t at = std::size_t(st.phase);
         const float f = float(st.phase - double(at));
-        const float* p = st.held.data() + 2 * (at - 1);
+        const float* p = from + 2 * (at - 1);
         if (f == 0.0f) {
             // On a source frame (every other frame from 22,050 Hz): the curve passes through it.
             out[2 * i] += p[2];
@@ -112,7 +115,7 @@ void Mixer::MixStream(StreamState& st, float* out, int frames, int rate) {
         st.phase += step;
     }
     std::size_t used = std::size_t(st.phase) - 1;
-    st.held.erase(st.held.begin(), st.held.begin() + std::ptrdiff_t(2 * used));
+    st.start += used;
     st.phase -= double(used);
 }
 

@@ -56,11 +56,17 @@ public:
 private:
     struct StreamState {
         Stream* stream;
-        // Source frames not yet consumed, interleaved stereo; the first is the one before the
-        // interpolation point, which the cubic interpolation needs.
+        // Source frames rendered, interleaved stereo; those from start on are not yet
+        // consumed, and the one at start is the one before the interpolation point, which
+        // the cubic interpolation needs. The frames before start go before the next render.
         std::vector<float> held = {0.0f, 0.0f};
-        double phase = 1;  // position within held, in source frames
+        std::size_t start = 0;
+        double phase = 1;  // position from start, in source frames
     };
+    // Source frames a stream is rendered ahead, at least: a synthesizer costs far more for
+    // each time it is woken (its voices, tables and delay lines are out of the caches after
+    // the device's wait) than for each frame. A change of music drops them (FlushStream).
+    static constexpr std::size_t kAhead = 4096;
     void MixVoice(Voice& v, float* out, int frames, int rate);
     void MixStream(StreamState& s, float* out, int frames, int rate);
 

@@ -73,7 +73,10 @@ bool StartAudio(host::AudioSource* source) {
     want.freq = kRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = 1024;
+    // 46 ms a callback. Each wake of the audio thread costs the mixer and the synthesizer
+    // more than the frames it renders (their data is out of the caches by then), so fewer,
+    // longer callbacks; a sound buffer's Play is heard within one to two of them.
+    want.samples = 2048;
     want.callback = Pull;
     SDL_AudioSpec got{};
     current = source;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/dmusic/synth.h"
+#include "platform/dsound/mixer.h"
 #include "platform/win32/com/com.h"
 #include "platform/win32/kernel/report.h"
 #include "tests/audio/audio_files.h"
@@ -192,14 +195,19 @@ TEST_F(PerformanceTest, StopCutsNotesAndTailsWithinOneBlock) {
     EXPECT_EQ(performance->CloseDown(), S_OK);
 }
 
+// The default font's strings: two layers releasing over 2.4 and 3 s.
+Bytes StringsNote() {
+    return Midi({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // a tick is 1/960 s
+                 0x00, 0xC0, 48,                          // strings
+                 0x00, 0x90, 60, 100,                     // note on
+                 0x83, 0x60, 0x80, 60, 0,                 // off after 0.5 s
+                 0x9A, 0x20, 0xFF, 0x2F, 0x00});          // end at 4 s
+}
+
 // A released note is ended once it has fallen 60 dB below its full level, not played to
-// the end of its release (the default font's strings: two layers releasing over 2.4 and 3 s).
+// the end of its release.
 TEST_F(PerformanceTest, ReleasedNoteEndsOnceSixtyDecibelsDown) {
-    const Bytes strings = Midi({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // a tick is 1/960 s
-                                0x00, 0xC0, 48,                          // strings
-                                0x00, 0x90, 60, 100,                     // note on
-                                0x83, 0x60, 0x80, 60, 0,                 // off after 0.5 s
-                                0x9A, 0x20, 0xFF, 0x2F, 0x00});          // end at 4 s
+    const Bytes strings = StringsNote();
     std::unique_ptr<dmusic::Synth> synth = dmusic::Synth::Load();
     ASSERT_TRUE(synth && synth->Play(strings, 1));
     constexpr int kRate = dmusic::Synth::kRate, kBlock = 512;
@@ -213,6 +221,29 @@ TEST_F(PerformanceTest, ReleasedNoteEndsOnceSixtyDecibelsDown) {
     ASSERT_GT(full, 0.01f);
     EXPECT_LT(silentFrom, 3 * kRate) << "ended well before the release is over, 3.5 s";
     EXPECT_LT(PeakFrames(out, silentFrom - kRate / 20, silentFrom), full / 1000) << "not while it can be heard";
+}
+
+// The device's buffer size changes nothing that is heard, the ended tail included: the
+// synthesizer is rendered ahead and looked at on its own time, not on the device's.
+TEST_F(PerformanceTest, SameMusicWhateverSizesTheDevicePulls) {
+    constexpr int kFrames = 3 * kRate;
+    std::vector<float> heard[3];
+    const int pulls[] = {1024, 333, 4096};
+    for (int k = 0; k < 3; ++k) {
+        std::unique_ptr<dmusic::Synth> synth = dmusic::Synth::Load();
+        ASSERT_TRUE(synth && synth->Play(StringsNote(), 1));
+        dsound::Mixer mixer;
+        {
+            std::lock_guard<std::mutex> hold(mixer.Lock());
+            mixer.AddStream(synth.get());
+        }
+        heard[k].resize(2 * kFrames);
+        for (int at = 0; at < kFrames; at += pulls[k])
+            mixer.Render(heard[k].data() + 2 * at, std::min(pulls[k], kFrames - at), kRate);
+    }
+    ASSERT_GT(Peak(heard[0]), 0.01f);
+    EXPECT_EQ(heard[1], heard[0]);
+    EXPECT_EQ(heard[2], heard[0]);
 }
 
 TEST_F(PerformanceTest, PieceOfNoLengthPlaysOnceInsteadOfSpinning) {
