@@ -131,17 +131,17 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
 #if defined(RASTER_ADD_WIDE)
     // What each row needs of each primitive, read once.
     struct Source {
+        const Primitive* prim;
         const std::uint32_t* texels;
         const std::int32_t* drawn;
-        double vTop, yTop, dVdy;
         int yFirst, yLast, C, R, first, last, x0;
     } sources[kMostAdded];
     count = std::min(count, kMostAdded);
     for (int k = 0; k < count; ++k) {
         const Primitive& p = *prims[k];
         const Texture* tex = p.tex;
-        sources[k] = {p.texels + p.columns[0], tex->alphaMarksKey ? tex->drawn : nullptr, p.vTop,
-                      p.yTop, p.dVdy, p.yFirst, p.yLast, tex->HeldColumns(), tex->HeldRows(), p.columns[0],
+        sources[k] = {&p, p.texels + p.columns[0], tex->alphaMarksKey ? tex->drawn : nullptr, p.yFirst,
+                      p.yLast, tex->HeldColumns(), tex->HeldRows(), p.columns[0],
                       p.columns[std::size_t(p.n - 1)], p.x0};
     }
     to = std::min(to, target.height);
@@ -160,7 +160,7 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
                     span.from = 1, span.to = 0;
                     continue;
                 }
-                const int ty = detail::ClampIndex(s.vTop + (y - s.yTop) * s.dVdy + detail::kTexelBias, s.R);
+                const int ty = detail::TexelRow(*s.prim, y, s.R);
                 int a = s.first, b = s.last;
                 if (s.drawn) {
                     // From the first texel that is drawn to the last.

@@ -168,7 +168,7 @@ void BatchRows(const Target& target, const Primitive& prim, int yFrom, int yTo) 
     int count = 0;
     for (int y = yFrom; y <= yTo; ++y) {
         std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
-        int ty = ClampIndex(prim.vTop + (y - prim.yTop) * prim.dVdy + kTexelBias, R);
+        int ty = detail::TexelRow(prim, y, R);
         const std::uint32_t* trow = prim.texels + std::size_t(ty) * C;
         if (!tex->alphaMarksKey) {
             jobs[count++] = {trow + first, row + x0, n};
@@ -216,7 +216,7 @@ void RectangleRows(const Target& target, const Primitive& prim, int yFrom, int y
     std::uint32_t keeps[kChunk];
     for (int y = yFrom; y <= yTo; ++y) {
         std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
-        int ty = ClampIndex(prim.vTop + (y - prim.yTop) * prim.dVdy + kTexelBias, R);
+        int ty = detail::TexelRow(prim, y, R);
         const std::uint32_t* trow = prim.texels + std::size_t(ty) * C;
         const std::uint32_t* krow = tex->keep ? tex->keep + std::size_t(ty) * C : nullptr;
         if (!segments.empty()) {

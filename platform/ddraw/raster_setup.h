@@ -37,6 +37,11 @@ inline int ClampIndex(double f, int size) {
     return int(f);
 }
 
+// The texel row of a rectangle's target row y, among rows held rows.
+inline int TexelRow(const Primitive& prim, int y, int rows) {
+    return ClampIndex(prim.vTop + (y - prim.yTop) * prim.dVdy + kTexelBias, rows);
+}
+
 // Draws rows [yFrom, yTo] of a prepared rectangle, both inside the target.
 void RectangleRows(const Target& target, const Primitive& prim, int yFrom, int yTo);
 
