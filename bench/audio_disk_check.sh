@@ -2,7 +2,7 @@
 # Runs the real program on Xvfb with SDL's disk audio driver, presses OK in the start-up
 # dialog, clicks past the title, and reports per quarter second of the output file the peak
 # of the whole signal and of the part above 3 kHz, where the vision effect stands out from
-# the music. Needs xvfb-run, xdotool, sox and python3. Usage: bench/audio_disk_check.sh BUILD_DIR
+# the music. Needs xvfb-run, xdotool, sox and python3 (scripts/setup --bench). Usage: bench/audio_disk_check.sh BUILD_DIR
 set -u
 BUILD=$(realpath "${1:-build}")
 RAW=/tmp/sorvane-disk.$$.raw

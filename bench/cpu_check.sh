@@ -3,7 +3,7 @@
 # dialog, clicks past the title, then over 60 s of the running scene reports its
 # processor time (all threads, the main thread, the rest) beside the floor programs in
 # the same run: a Qt loop presenting a fixed 300x300 frame every refresh, and the same
-# loop presenting nothing. Needs Xvfb, xdotool and imagemagick's import.
+# loop presenting nothing. Needs Xvfb, xdotool and imagemagick's import (scripts/setup --bench).
 # Usage: bench/cpu_check.sh BUILD_DIR DISPLAY_NUMBER [SECONDS]
 set -u
 SECONDS_MEASURED=${3:-60}

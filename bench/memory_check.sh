@@ -2,7 +2,7 @@
 # Runs the real program on Xvfb with SDL's dummy audio driver, presses OK in the start-up
 # dialog, clicks past the title, and samples its resident memory once a second for SECONDS:
 # prints the peak VmRSS and the final VmHWM, a line every minute, and at the peak's sample
-# the largest mappings by resident size (from smaps). Needs Xvfb and xdotool.
+# the largest mappings by resident size (from smaps). Needs Xvfb and xdotool (scripts/setup --bench).
 # Usage: bench/memory_check.sh BUILD_DIR DISPLAY_NUMBER [SECONDS]
 set -u
 SECONDS_MEASURED=${3:-600}
