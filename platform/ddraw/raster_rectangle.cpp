@@ -68,6 +68,17 @@ const std::uint32_t* Modulated(const Texture* tex, const Shading& sh, Stages& st
     return m.texels.data();
 }
 
+// The texel columns of n pixels from first on, one each. Kept out of the set-up, where
+// the compiler leaves the loop a store at a time.
+[[gnu::noinline]] void Consecutive(int* columns, int n, int first) {
+    for (int i = 0; i < n; ++i) columns[i] = first + i;
+}
+
+// The texel columns of n pixels in 32.32 fixed point from at on, du apart, among C held.
+void Stepped(int* columns, int n, std::int64_t at, std::int64_t du, int C) {
+    for (int i = 0; i < n; ++i, at += du) columns[i] = ClampIndex(at >> 32, C);
+}
+
 }  // namespace
 
 bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, Primitive& prim, std::uint64_t batch) {
@@ -110,10 +121,10 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
     prim.yLast = y1;
     prim.x0 = x0;
     prim.n = n;
-    prim.columns.clear();
     prim.segments.clear();
     prim.direct = false;
     if (!haveTexture) {
+        prim.columns.clear();
         prim.tex = nullptr;
         prim.texels = nullptr;
         prim.st = st;
@@ -129,13 +140,21 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
     prim.dVdy = (double(v[1].v) - v[0].v) * H / (double(v[1].y) - v[0].y);
     prim.vTop = double(v[0].v) * H;
     prim.yTop = double(v[0].y);
+    const int C = tex->HeldColumns();
+    const std::int64_t uf = Round(uAt0 * kFixedOne), du = Round(dUdx * kFixedOne);
+    const std::int64_t firstAt = uf >> 32, lastAt = (uf + du * (n - 1)) >> 32;
+    const int first = ClampIndex(firstAt, C), last = ClampIndex(lastAt, C);
+    // One texel per pixel when the columns run on without a gap or a repeat.
+    prim.direct = last - first == n - 1 && du > 0 && du < std::int64_t(2 * kFixedOne);
     std::vector<int>& columns = prim.columns;
     columns.resize(std::size_t(n));
-    std::int64_t uf = Round(uAt0 * kFixedOne), du = Round(dUdx * kFixedOne);
-    for (int i = 0; i < n; ++i, uf += du) columns[std::size_t(i)] = ClampIndex(uf >> 32, haveTexture ? tex->HeldColumns() : 0);
-    // One texel per pixel when the columns run on without a gap or a repeat.
-    prim.direct = columns[std::size_t(n - 1)] - columns[0] == n - 1 && du > 0 && du < std::int64_t(2 * kFixedOne);
-    // Otherwise, runs of consecutive columns (a picture scaled by nearly 1 has few) are
+    // Inside the held columns each step of a direct one is the same whole number of texels
+    // or one more, and n - 1 of them adding up to n - 1 are all one.
+    if (prim.direct && firstAt == first && lastAt == last)
+        Consecutive(columns.data(), n, first);
+    else
+        Stepped(columns.data(), n, uf, du, C);
+    // When not direct, runs of consecutive columns (a picture scaled by nearly 1 has few) are
     // read where they lie, when they are long enough to be worth it.
     std::vector<int>& segments = prim.segments;
     if (!prim.direct) {
