@@ -199,16 +199,12 @@ void BatchRows(const Target& target, const Primitive& prim, detail::BatchFunctio
     const std::int32_t* runs = tex.runs;
     std::uint32_t* const pixels = target.pixels;
     const std::ptrdiff_t pitch = target.pitchPixels;
-    constexpr int kJobs = 64, kRows = 16;
+    constexpr int kJobs = 64;
     detail::SpanJob jobs[kJobs];
     int count = 0;
-    int texelRow[kRows];
     for (int y = yFrom; y <= yTo; ++y) {
-        // The texel rows of the next rows, worked out together: they don't wait on one another.
-        if ((y - yFrom) % kRows == 0)
-            for (int i = 0; i < kRows && y + i <= yTo; ++i) texelRow[i] = detail::TexelRow(prim, y + i, R);
         std::uint32_t* row = pixels + y * pitch;
-        const int ty = texelRow[(y - yFrom) % kRows];
+        const int ty = detail::TexelRow(prim, y, R);
         const std::uint32_t* trow = texels + std::size_t(ty) * C;
         if (segmentCount > 0) {
             for (int g = 0; g < segmentCount; ++g) {
