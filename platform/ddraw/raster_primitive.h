@@ -44,8 +44,11 @@ struct Primitive {
     // Rectangle.
     int x0 = 0, n = 0;
     double vTop = 0, yTop = 0, dVdy = 0;  // texel row as a function of y
+    bool rowsFollowY = false;             // and when that comes out as y + rowOffset exactly
+    std::int64_t rowOffset = 0;
     bool direct = false;                  // one texel per pixel along each row
     std::vector<int> segments;            // runs of consecutive columns: start, count
+    detail::BatchFunction segmentBatch = nullptr;  // for the segments' spans, nothing keyed, or null
     bool overwrites = false;              // every pixel of its rows is written, none read
 };
 

@@ -68,6 +68,17 @@ const std::uint32_t* Modulated(const Texture* tex, const Shading& sh, Stages& st
     return m.texels.data();
 }
 
+// The texel columns of n pixels from first on, one each. Kept out of the set-up, where
+// the compiler leaves the loop a store at a time.
+[[gnu::noinline]] void Consecutive(int* columns, int n, int first) {
+    for (int i = 0; i < n; ++i) columns[i] = first + i;
+}
+
+// The texel columns of n pixels in 32.32 fixed point from at on, du apart, among C held.
+void Stepped(int* columns, int n, std::int64_t at, std::int64_t du, int C) {
+    for (int i = 0; i < n; ++i, at += du) columns[i] = ClampIndex(at >> 32, C);
+}
+
 }  // namespace
 
 bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, Primitive& prim, std::uint64_t batch) {
@@ -110,15 +121,15 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
     prim.yLast = y1;
     prim.x0 = x0;
     prim.n = n;
-    prim.columns.clear();
     prim.segments.clear();
     prim.direct = false;
     if (!haveTexture) {
+        prim.columns.clear();
         prim.tex = nullptr;
         prim.texels = nullptr;
         prim.st = st;
         prim.plain = prim.keyed = PickSpan(st, false, false);
-        prim.batch = nullptr;
+        prim.batch = prim.segmentBatch = nullptr;
         prim.overwrites = st.blend == Stages::Blend::Off;
         return true;
     }
@@ -129,13 +140,26 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
     prim.dVdy = (double(v[1].v) - v[0].v) * H / (double(v[1].y) - v[0].y);
     prim.vTop = double(v[0].v) * H;
     prim.yTop = double(v[0].y);
+    // A picture drawn at its size from a whole row: every step of the sum above is exact,
+    // and the bias never carries a whole number over.
+    prim.rowsFollowY = prim.dVdy == 1 && prim.vTop == std::floor(prim.vTop) && prim.yTop == std::floor(prim.yTop) &&
+                       std::fabs(prim.vTop) < double(1 << 30) && std::fabs(prim.yTop) < double(1 << 30);
+    prim.rowOffset = prim.rowsFollowY ? std::int64_t(prim.vTop) - std::int64_t(prim.yTop) : 0;
+    const int C = tex->HeldColumns();
+    const std::int64_t uf = Round(uAt0 * kFixedOne), du = Round(dUdx * kFixedOne);
+    const std::int64_t firstAt = uf >> 32, lastAt = (uf + du * (n - 1)) >> 32;
+    const int first = ClampIndex(firstAt, C), last = ClampIndex(lastAt, C);
+    // One texel per pixel when the columns run on without a gap or a repeat.
+    prim.direct = last - first == n - 1 && du > 0 && du < std::int64_t(2 * kFixedOne);
     std::vector<int>& columns = prim.columns;
     columns.resize(std::size_t(n));
-    std::int64_t uf = Round(uAt0 * kFixedOne), du = Round(dUdx * kFixedOne);
-    for (int i = 0; i < n; ++i, uf += du) columns[std::size_t(i)] = ClampIndex(uf >> 32, haveTexture ? tex->HeldColumns() : 0);
-    // One texel per pixel when the columns run on without a gap or a repeat.
-    prim.direct = columns[std::size_t(n - 1)] - columns[0] == n - 1 && du > 0 && du < std::int64_t(2 * kFixedOne);
-    // Otherwise, runs of consecutive columns (a picture scaled by nearly 1 has few) are
+    // Inside the held columns each step of a direct one is the same whole number of texels
+    // or one more, and n - 1 of them adding up to n - 1 are all one.
+    if (prim.direct && firstAt == first && lastAt == last)
+        Consecutive(columns.data(), n, first);
+    else
+        Stepped(columns.data(), n, uf, du, C);
+    // When not direct, runs of consecutive columns (a picture scaled by nearly 1 has few) are
     // read where they lie, when they are long enough to be worth it.
     std::vector<int>& segments = prim.segments;
     if (!prim.direct) {
@@ -150,41 +174,59 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
     prim.plain = PickSpan(st, false, false);
     prim.keyed = PickSpan(st, tex->alphaMarksKey, tex->keep != nullptr);
     prim.batch = prim.direct && segments.empty() ? detail::PickBatch(st) : nullptr;
+    prim.segmentBatch = !segments.empty() && !tex->alphaMarksKey && !tex->keep ? detail::PickBatch(st) : nullptr;
     prim.overwrites = st.blend == Stages::Blend::Off && !tex->alphaMarksKey && !tex->keep;
     return true;
 }
 
 namespace {
 
-// Rows of a rectangle with one texel per pixel and nothing keyed but whole runs, as a
-// batch of spans: the stages are set up once for them all.
-void BatchRows(const Target& target, const Primitive& prim, int yFrom, int yTo) {
-    const Texture* tex = prim.tex;
-    const int C = tex->HeldColumns(), R = tex->HeldRows();
+// Rows of a rectangle whose texels are read where they lie and nothing keyed but whole
+// runs, as a batch of spans: the stages are set up once for them all. The spans are the
+// segments when there are any, else the whole row, or its runs when the texels mark the key.
+void BatchRows(const Target& target, const Primitive& prim, detail::BatchFunction batch, int yFrom, int yTo) {
+    // What each row needs, read once: the jobs written in between might be taken to change it.
+    const Stages& st = prim.st;
+    const Texture& tex = *prim.tex;
+    const int C = tex.HeldColumns(), R = tex.HeldRows();
     const int x0 = prim.x0, n = prim.n;
-    const int first = prim.columns[0], last = prim.columns[std::size_t(n - 1)];
+    const int* columns = prim.columns.data();
+    const int first = columns[0], last = columns[n - 1];
+    const int* segments = prim.segments.data();
+    const int segmentCount = int(prim.segments.size() / 2);
+    const std::uint32_t* texels = prim.texels;
+    const std::uint32_t* runStart = tex.alphaMarksKey ? tex.runStart : nullptr;
+    const std::int32_t* runs = tex.runs;
+    std::uint32_t* const pixels = target.pixels;
+    const std::ptrdiff_t pitch = target.pitchPixels;
     constexpr int kJobs = 64;
     detail::SpanJob jobs[kJobs];
     int count = 0;
     for (int y = yFrom; y <= yTo; ++y) {
-        std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
-        int ty = detail::TexelRow(prim, y, R);
-        const std::uint32_t* trow = prim.texels + std::size_t(ty) * C;
-        if (!tex->alphaMarksKey) {
+        std::uint32_t* row = pixels + y * pitch;
+        const int ty = detail::TexelRow(prim, y, R);
+        const std::uint32_t* trow = texels + std::size_t(ty) * C;
+        if (segmentCount > 0) {
+            for (int g = 0; g < segmentCount; ++g) {
+                const int at = segments[2 * g];
+                jobs[count++] = {trow + columns[at], row + x0 + at, segments[2 * g + 1]};
+                if (count == kJobs) batch(st, jobs, count), count = 0;
+            }
+        } else if (!runStart) {
             jobs[count++] = {trow + first, row + x0, n};
         } else {
             // Only the runs of texels that are drawn: keyed ones cost nothing.
-            for (std::uint32_t r = tex->runStart[ty]; r < tex->runStart[ty + 1]; ++r) {
-                int a = std::max<int>(first, tex->runs[2 * r]);
-                int b = std::min<int>(last, tex->runs[2 * r] + tex->runs[2 * r + 1] - 1);
+            for (std::uint32_t r = runStart[ty]; r < runStart[ty + 1]; ++r) {
+                const int a = std::max<int>(first, runs[2 * r]);
+                const int b = std::min<int>(last, runs[2 * r] + runs[2 * r + 1] - 1);
                 if (a > b) continue;
                 jobs[count++] = {trow + a, row + x0 + (a - first), b - a + 1};
-                if (count == kJobs) prim.batch(prim.st, jobs, count), count = 0;
+                if (count == kJobs) batch(st, jobs, count), count = 0;
             }
         }
-        if (count == kJobs) prim.batch(prim.st, jobs, count), count = 0;
+        if (count == kJobs) batch(st, jobs, count), count = 0;
     }
-    if (count > 0) prim.batch(prim.st, jobs, count);
+    if (count > 0) batch(st, jobs, count);
 }
 
 }  // namespace
@@ -209,7 +251,11 @@ void RectangleRows(const Target& target, const Primitive& prim, int yFrom, int y
     const std::vector<int>& segments = prim.segments;
     const SpanFunction plain = prim.plain, keyed = prim.keyed;
     if (prim.batch && (!tex->keep && (!tex->alphaMarksKey || tex->runStart))) {
-        BatchRows(target, prim, yFrom, yTo);
+        BatchRows(target, prim, prim.batch, yFrom, yTo);
+        return;
+    }
+    if (prim.segmentBatch) {
+        BatchRows(target, prim, prim.segmentBatch, yFrom, yTo);
         return;
     }
     std::uint32_t texels[kChunk];

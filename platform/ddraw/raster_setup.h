@@ -39,6 +39,7 @@ inline int ClampIndex(double f, int size) {
 
 // The texel row of a rectangle's target row y, among rows held rows.
 inline int TexelRow(const Primitive& prim, int y, int rows) {
+    if (prim.rowsFollowY) return ClampIndex(y + prim.rowOffset, rows);
     return ClampIndex(prim.vTop + (y - prim.yTop) * prim.dVdy + kTexelBias, rows);
 }
 

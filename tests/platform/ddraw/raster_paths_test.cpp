@@ -178,11 +178,16 @@ TEST(RasterPaths, QuickPathsGiveThePixelsOfTheGeneralPath) {
         {Kind::Glows, 280.6f, 285.2f, 37, 23, 37, 23, 64, 32},
         {Kind::Fade, 290.5f, -6.5f, 15, 300, 15, 300, 16, 512},
         {Kind::RepeatedFade, 6.49f, 2.51f, 33, 31, 33, 31, 64, 32},
+        // On whole rows, part off the top and the bottom.
+        {Kind::KeyedCopy, 7.5f, -5, 37, 23, 37, 23, 64, 32},
+        {Kind::Fade, -3, 290, 37, 23, 37, 23, 64, 32},
         // Scaled: texels repeated or skipped, read through the column tables.
         {Kind::Copy, 10, 10, 137, 59, 100, 43, 128, 64},
         {Kind::Glows, 2.3f, 4.1f, 197, 180, 220, 200, 256, 256},
         {Kind::Fade, -20, 0, 340, 300, 300, 300, 512, 512},
         {Kind::KeyedCopy, 0, 0, 300, 300, 303, 300, 512, 512},
+        {Kind::Copy, 0, 0, 300, 300, 297, 300, 512, 512},
+        {Kind::Fade, 4, 3, 37, 46, 37, 23, 64, 32},
         // Untextured.
         {Kind::Flat, 1.5f, 2.5f, 17, 5, 0, 0, 0, 0},
         {Kind::Flat, -3, 290, 310, 20, 0, 0, 0, 0},
