@@ -8,6 +8,7 @@
 #include "platform/ddraw/raster_stages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #if defined(__x86_64__) && !defined(RASTER_PLAIN_SPANS)
@@ -20,11 +21,14 @@ namespace raster {
 namespace {
 
 // Pixels [a, b] of a target row take the texels from src on, one per pixel. Keyed texels
-// are 0, so they need no skipping; [from, to] holds the texels that are not.
+// are 0, so they need no skipping; [from, to] holds the texels that are not. The texels
+// of pixels [lo, hi] may be read without a mask: those of [a, b] and the zero texels
+// either side of them, if any.
 struct AddedSpan {
     const std::uint32_t* src;
     int a, b;
     int from, to;
+    int lo, hi;
 };
 
 #if defined(RASTER_ADD_WIDE)
@@ -45,18 +49,19 @@ RASTER_AVX2 inline __m256i Lanes(int lo, int hi) {
 }
 
 // The eight pixels at x with every span that reaches them, loading outside the target's
-// row and each span's pixels through masks.
+// row, and outside the texels a span may read, through masks.
 RASTER_AVX2 inline void EdgeChunk(std::uint32_t* row, int width, int x, const AddedSpan* spans, int count) {
     const bool inside = x >= 0 && x + 8 <= width;
     const __m256i keep = Lanes(-x, width - 1 - x);
     int* d = reinterpret_cast<int*>(Offset(row, x));
     __m256i v = inside ? _mm256_load_si256(reinterpret_cast<const __m256i*>(d)) : _mm256_maskload_epi32(d, keep);
     for (int k = 0; k < count; ++k) {
-        const int lo = spans[k].a - x, hi = spans[k].b - x;
-        if (hi < 0 || lo > 7) continue;
-        const std::uint32_t* s = Offset(spans[k].src, -lo);
-        __m256i t = lo <= 0 && hi >= 7 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s))
-                                       : _mm256_maskload_epi32(reinterpret_cast<const int*>(s), Lanes(lo, hi));
+        const AddedSpan& span = spans[k];
+        if (span.to < x || span.from > x + 7) continue;  // nothing but keyed texels here
+        const std::uint32_t* s = Offset(span.src, x - span.a);
+        __m256i t = span.lo <= x && x + 7 <= span.hi
+                        ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s))
+                        : _mm256_maskload_epi32(reinterpret_cast<const int*>(s), Lanes(span.a - x, span.b - x));
         v = _mm256_adds_epu8(v, t);
     }
     if (inside)
@@ -65,7 +70,8 @@ RASTER_AVX2 inline void EdgeChunk(std::uint32_t* row, int width, int x, const Ad
         _mm256_maskstore_epi32(d, keep, v);
 }
 
-// Chunks [x, end) inside every span, with N spans (all of them when N is 0).
+// Chunks [x, end) that read every span without masks, with N spans (all of them when N
+// is 0).
 template <int N>
 RASTER_AVX2 inline void InnerChunks(std::uint32_t* row, int x, int end, const AddedSpan* spans, int count) {
     const int n = N > 0 ? N : count;
@@ -81,20 +87,19 @@ RASTER_AVX2 inline void InnerChunks(std::uint32_t* row, int x, int end, const Ad
 }
 
 // One row: the chunks of eight pixels, on 32-byte boundaries, from the first texel that
-// is not keyed to the last; those inside every span without masks.
+// is not keyed to the last; those in the target that read every span unmasked, with no
+// masks at all.
 RASTER_AVX2 void AddRow(std::uint32_t* row, int width, const AddedSpan* spans, int count) {
-    int from = spans[0].from, to = spans[0].to, inA = spans[0].a, inB = spans[0].b;
+    int from = spans[0].from, to = spans[0].to, lo = spans[0].lo, hi = spans[0].hi;
     for (int k = 1; k < count; ++k) {
         from = std::min(from, spans[k].from), to = std::max(to, spans[k].to);
-        inA = std::max(inA, spans[k].a), inB = std::min(inB, spans[k].b);
+        lo = std::max(lo, spans[k].lo), hi = std::min(hi, spans[k].hi);
     }
     const int skew = int((reinterpret_cast<std::uintptr_t>(row) & 31) / 4);  // row[-skew] is on a boundary
     auto chunk = [skew](int x) { return (x + skew) & ~7; };                  // in pixels from row[-skew]
     const int first = chunk(from), last = chunk(to);
-    // Inner chunks lie wholly in [inA, inB].
-    int innerFirst = chunk(inA + 7), innerEnd = chunk(inB + 1);
-    innerFirst = std::max(innerFirst, first);
-    innerEnd = std::min(innerEnd, last + 8);
+    int innerFirst = std::max(first, chunk(std::max(lo, 0) + 7));
+    int innerEnd = std::min(last + 8, chunk(std::min(hi, width - 1) + 1));
     if (innerFirst >= innerEnd) innerFirst = innerEnd = last + 8;
     int c = first;
     for (; c < innerFirst; c += 8) EdgeChunk(row, width, c - skew, spans, count);
@@ -109,6 +114,34 @@ RASTER_AVX2 void AddRow(std::uint32_t* row, int width, const AddedSpan* spans, i
         c = innerEnd;
     }
     for (; c <= last; c += 8) EdgeChunk(row, width, c - skew, spans, count);
+}
+
+// Row y's first and last drawn texels within columns [first, last], in drawn[2 * y] and
+// drawn[2 * y + 1] (the first past the last when none is), or those of the whole row when
+// they are kept for other columns and may not be worked out again; null when every texel
+// is drawn.
+const std::int32_t* DrawnWithin(const Texture& tex, int first, int last, bool mayWorkOut) {
+    if (!tex.alphaMarksKey) return nullptr;
+    ModulatedTexels* m = tex.modulated;
+    if (!m || !tex.runs) return tex.drawn;
+    if (m->drawnFirst == first && m->drawnLast == last && !m->drawn.empty()) return m->drawn.data();
+    if (!mayWorkOut) return tex.drawn;
+    const int R = tex.HeldRows();
+    m->drawn.assign(2 * std::size_t(R), 0);
+    for (int y = 0; y < R; ++y) {
+        int a = last + 1, b = last;
+        for (std::uint32_t r = tex.runStart[y]; r < tex.runStart[y + 1]; ++r) {
+            const int from = std::max<int>(first, tex.runs[2 * r]);
+            const int to = std::min<int>(last, tex.runs[2 * r] + tex.runs[2 * r + 1] - 1);
+            if (from > to) continue;
+            if (a > last) a = from;
+            b = to;
+        }
+        m->drawn[2 * std::size_t(y)] = a;
+        m->drawn[2 * std::size_t(y) + 1] = b;
+    }
+    m->drawnFirst = first, m->drawnLast = last;
+    return m->drawn.data();
 }
 
 #endif
@@ -132,17 +165,45 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
     // What each row needs of each primitive, read once.
     struct Source {
         const Primitive* prim;
-        const std::uint32_t* texels;
+        const std::uint32_t* texels;  // from the first column shown
         const std::int32_t* drawn;
-        int yFirst, yLast, C, R, first, last, x0;
+        int stride, R, shift;         // shift: from a texel column to its pixel
+        int a, b, lo, hi, yFirst, yLast;
+        bool steps;                   // the texel row is y + K, clamped
+        std::int64_t K;
     } sources[kMostAdded];
     count = std::min(count, kMostAdded);
     for (int k = 0; k < count; ++k) {
         const Primitive& p = *prims[k];
         const Texture* tex = p.tex;
-        sources[k] = {&p, p.texels + p.columns[0], tex->alphaMarksKey ? tex->drawn : nullptr, p.yFirst,
-                      p.yLast, tex->HeldColumns(), tex->HeldRows(), p.columns[0],
-                      p.columns[std::size_t(p.n - 1)], p.x0};
+        const int C = tex->HeldColumns(), first = p.columns[0], last = p.columns[std::size_t(p.n - 1)];
+        const int pad = p.texels == tex->texels ? 0 : ModulatedTexels::kPad;
+        const int a = p.x0, b = p.x0 + last - first;
+        // With dVdy exactly 1 and vTop and yTop on a grid of 2^-24 well inside 2^26, every
+        // sum of TexelRow is exact: it takes y + (vTop - yTop + kTexelBias), whose floor is
+        // y + K, clamped alike.
+        auto onGrid = [](double v) {
+            constexpr double kGrid = double(1 << 24);
+            return std::fabs(v) < double(1 << 26) && v * kGrid == std::floor(v * kGrid);
+        };
+        // Another primitive of these may read the columns kept.
+        bool shared = false;
+        for (int j = 0; j < k; ++j) shared = shared || prims[j]->tex->modulated == tex->modulated;
+        const bool steps = p.dVdy == 1.0 && onGrid(p.vTop) && onGrid(p.yTop) && target.height < (1 << 26);
+        sources[k] = {&p,
+                      p.texels + first,
+                      DrawnWithin(*tex, first, last, !shared),
+                      p.stride,
+                      tex->HeldRows(),
+                      a - first,
+                      a,
+                      b,
+                      first == 0 ? a - pad : a,
+                      last == C - 1 ? b + pad : b,
+                      p.yFirst,
+                      p.yLast,
+                      steps,
+                      steps ? std::int64_t(std::floor(p.vTop - p.yTop + detail::kTexelBias)) : 0};
     }
     to = std::min(to, target.height);
     // Each primitive's spans for up to kRows rows at a time, worked out together, then
@@ -153,21 +214,20 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
         const int y1 = std::min(y0 + kRows, to);
         for (int k = 0; k < count; ++k) {
             const Source& s = sources[k];
-            const int b0 = s.x0 + s.last - s.first;
             for (int y = y0; y < y1; ++y) {
                 AddedSpan& span = table[k][y - y0];
                 if (y < s.yFirst || y > s.yLast) {
                     span.from = 1, span.to = 0;
                     continue;
                 }
-                const int ty = detail::TexelRow(*s.prim, y, s.R);
-                int a = s.first, b = s.last;
+                const int ty = s.steps ? detail::ClampIndex(y + s.K, s.R) : detail::TexelRow(*s.prim, y, s.R);
+                int a = s.a, b = s.b;
                 if (s.drawn) {
                     // From the first texel that is drawn to the last.
-                    a = std::max<int>(a, s.drawn[2 * ty]);
-                    b = std::min<int>(b, s.drawn[2 * ty + 1]);
+                    a = std::max<int>(a, s.drawn[2 * ty] + s.shift);
+                    b = std::min<int>(b, s.drawn[2 * ty + 1] + s.shift);
                 }
-                span = {s.texels + std::size_t(ty) * s.C, s.x0, b0, s.x0 + (a - s.first), s.x0 + (b - s.first)};
+                span = {s.texels + std::size_t(ty) * s.stride, s.a, s.b, a, b, s.lo, s.hi};
             }
         }
         for (int y = y0; y < y1; ++y) {

@@ -44,6 +44,7 @@ struct Primitive {
     // Rectangle.
     int x0 = 0, n = 0;
     double vTop = 0, yTop = 0, dVdy = 0;  // texel row as a function of y
+    int stride = 0;                       // from one row of texels to the next
     bool direct = false;                  // one texel per pixel along each row
     std::vector<int> segments;            // runs of consecutive columns: start, count
     bool overwrites = false;              // every pixel of its rows is written, none read
