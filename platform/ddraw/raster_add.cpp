@@ -48,14 +48,17 @@ RASTER_AVX2 inline __m256i Lanes(int lo, int hi) {
                             _mm256_cmpgt_epi32(index, _mm256_set1_epi32(lo - 1)));
 }
 
-// The eight pixels at x with every span that reaches them, loading outside the target's
-// row, and outside the texels a span may read, through masks.
+// The eight pixels at x with every span that reaches them, with N spans (all of them when
+// N is 0), loading outside the target's row, and outside the texels a span may read,
+// through masks.
+template <int N>
 RASTER_AVX2 inline void EdgeChunk(std::uint32_t* row, int width, int x, const AddedSpan* spans, int count) {
+    const int n = N > 0 ? N : count;
     const bool inside = x >= 0 && x + 8 <= width;
     const __m256i keep = Lanes(-x, width - 1 - x);
     int* d = reinterpret_cast<int*>(Offset(row, x));
     __m256i v = inside ? _mm256_load_si256(reinterpret_cast<const __m256i*>(d)) : _mm256_maskload_epi32(d, keep);
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < n; ++k) {
         const AddedSpan& span = spans[k];
         if (span.to < x || span.from > x + 7) continue;  // nothing but keyed texels here
         const std::uint32_t* s = Offset(span.src, x - span.a);
@@ -75,7 +78,7 @@ RASTER_AVX2 inline void EdgeChunk(std::uint32_t* row, int width, int x, const Ad
 template <int N>
 RASTER_AVX2 inline void InnerChunks(std::uint32_t* row, int x, int end, const AddedSpan* spans, int count) {
     const int n = N > 0 ? N : count;
-    const std::uint32_t* src[8];
+    const std::uint32_t* src[kMostAdded];
     for (int k = 0; k < n; ++k) src[k] = Offset(spans[k].src, -spans[k].a);
     for (; x < end; x += 8) {
         __m256i* d = reinterpret_cast<__m256i*>(row + x);
@@ -86,12 +89,14 @@ RASTER_AVX2 inline void InnerChunks(std::uint32_t* row, int x, int end, const Ad
     }
 }
 
-// One row: the chunks of eight pixels, on 32-byte boundaries, from the first texel that
-// is not keyed to the last; those in the target that read every span unmasked, with no
-// masks at all.
+// One row with N spans (count when N is 0): the chunks of eight pixels, on 32-byte
+// boundaries, from the first texel that is not keyed to the last; those in the target
+// that read every span unmasked, with no masks at all.
+template <int N>
 RASTER_AVX2 void AddRow(std::uint32_t* row, int width, const AddedSpan* spans, int count) {
+    const int n = N > 0 ? N : count;
     int from = spans[0].from, to = spans[0].to, lo = spans[0].lo, hi = spans[0].hi;
-    for (int k = 1; k < count; ++k) {
+    for (int k = 1; k < n; ++k) {
         from = std::min(from, spans[k].from), to = std::max(to, spans[k].to);
         lo = std::max(lo, spans[k].lo), hi = std::min(hi, spans[k].hi);
     }
@@ -102,18 +107,15 @@ RASTER_AVX2 void AddRow(std::uint32_t* row, int width, const AddedSpan* spans, i
     int innerEnd = std::min(last + 8, chunk(std::min(hi, width - 1) + 1));
     if (innerFirst >= innerEnd) innerFirst = innerEnd = last + 8;
     int c = first;
-    for (; c < innerFirst; c += 8) EdgeChunk(row, width, c - skew, spans, count);
-    if (c < innerEnd) {
-        switch (count) {
-        case 1: InnerChunks<1>(row, c - skew, innerEnd - skew, spans, count); break;
-        case 2: InnerChunks<2>(row, c - skew, innerEnd - skew, spans, count); break;
-        case 3: InnerChunks<3>(row, c - skew, innerEnd - skew, spans, count); break;
-        case 4: InnerChunks<4>(row, c - skew, innerEnd - skew, spans, count); break;
-        default: InnerChunks<0>(row, c - skew, innerEnd - skew, spans, count); break;
-        }
-        c = innerEnd;
-    }
-    for (; c <= last; c += 8) EdgeChunk(row, width, c - skew, spans, count);
+    for (; c < innerFirst; c += 8) EdgeChunk<N>(row, width, c - skew, spans, count);
+    if (c < innerEnd) InnerChunks<N>(row, c - skew, innerEnd - skew, spans, count);
+    for (c = std::max(c, innerEnd); c <= last; c += 8) EdgeChunk<N>(row, width, c - skew, spans, count);
+}
+
+// The floor of v, well inside the 64-bit range.
+inline std::int64_t Floor(double v) {
+    const std::int64_t i = std::int64_t(v);
+    return double(i) > v ? i - 1 : i;
 }
 
 // Row y's first and last drawn texels within columns [first, last], in drawn[2 * y] and
@@ -183,8 +185,8 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
         // sum of TexelRow is exact: it takes y + (vTop - yTop + kTexelBias), whose floor is
         // y + K, clamped alike.
         auto onGrid = [](double v) {
-            constexpr double kGrid = double(1 << 24);
-            return std::fabs(v) < double(1 << 26) && v * kGrid == std::floor(v * kGrid);
+            const double t = v * double(1 << 24);
+            return std::fabs(v) < double(1 << 26) && t == double(std::int64_t(t));
         };
         // Another primitive of these may read the columns kept.
         bool shared = false;
@@ -203,7 +205,7 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
                       p.yFirst,
                       p.yLast,
                       steps,
-                      steps ? std::int64_t(std::floor(p.vTop - p.yTop + detail::kTexelBias)) : 0};
+                      steps ? Floor(p.vTop - p.yTop + detail::kTexelBias) : 0};
     }
     to = std::min(to, target.height);
     // Each primitive's spans for up to kRows rows at a time, worked out together, then
@@ -235,8 +237,15 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
             int active = 0;
             for (int k = 0; k < count; ++k)
                 if (table[k][y - y0].from <= table[k][y - y0].to) spans[active++] = table[k][y - y0];
-            if (active > 0)
-                AddRow(target.pixels + std::ptrdiff_t(y) * target.pitchPixels, target.width, spans, active);
+            std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
+            switch (active) {
+            case 0: break;
+            case 1: AddRow<1>(row, target.width, spans, active); break;
+            case 2: AddRow<2>(row, target.width, spans, active); break;
+            case 3: AddRow<3>(row, target.width, spans, active); break;
+            case 4: AddRow<4>(row, target.width, spans, active); break;
+            default: AddRow<0>(row, target.width, spans, active); break;
+            }
         }
     }
 #else
