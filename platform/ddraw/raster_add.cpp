@@ -211,13 +211,13 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
     // Each primitive's spans for up to kRows rows at a time, worked out together, then
     // the rows drawn with them: the rows' set-ups don't wait on one another.
     constexpr int kRows = 16;
-    AddedSpan table[kMostAdded][kRows];
+    AddedSpan table[kRows][kMostAdded];
     for (int y0 = std::max(from, 0); y0 < to; y0 += kRows) {
         const int y1 = std::min(y0 + kRows, to);
         for (int k = 0; k < count; ++k) {
             const Source& s = sources[k];
             for (int y = y0; y < y1; ++y) {
-                AddedSpan& span = table[k][y - y0];
+                AddedSpan& span = table[y - y0][k];
                 if (y < s.yFirst || y > s.yLast) {
                     span.from = 1, span.to = 0;
                     continue;
@@ -233,10 +233,16 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
             }
         }
         for (int y = y0; y < y1; ++y) {
-            AddedSpan spans[kMostAdded];
+            // The spans with texels drawn, gathered only when some have none.
+            AddedSpan* spans = table[y - y0];
             int active = 0;
-            for (int k = 0; k < count; ++k)
-                if (table[k][y - y0].from <= table[k][y - y0].to) spans[active++] = table[k][y - y0];
+            for (int k = 0; k < count; ++k) active += spans[k].from <= spans[k].to;
+            AddedSpan some[kMostAdded];
+            if (active < count) {
+                for (int k = 0, i = 0; k < count; ++k)
+                    if (spans[k].from <= spans[k].to) some[i++] = spans[k];
+                spans = some;
+            }
             std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
             switch (active) {
             case 0: break;
