@@ -215,7 +215,7 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
     for (int y0 = std::max(from, 0); y0 < to; y0 += kRows) {
         const int y1 = std::min(y0 + kRows, to);
         for (int k = 0; k < count; ++k) {
-            const Source& s = sources[k];
+            const Source s = sources[k];
             for (int y = y0; y < y1; ++y) {
                 AddedSpan& span = table[y - y0][k];
                 if (y < s.yFirst || y > s.yLast) {
