@@ -80,6 +80,7 @@ RASTER_AVX2 inline void InnerChunks(std::uint32_t* row, int x, int end, const Ad
     const int n = N > 0 ? N : count;
     const std::uint32_t* src[kMostAdded];
     for (int k = 0; k < n; ++k) src[k] = Offset(spans[k].src, -spans[k].a);
+#pragma GCC unroll 2
     for (; x < end; x += 8) {
         __m256i* d = reinterpret_cast<__m256i*>(row + x);
         __m256i v = _mm256_load_si256(d);
