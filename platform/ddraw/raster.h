@@ -25,7 +25,15 @@ struct ModulatedTexels {
     int uses = 0;       // consecutive draws with this colour
     bool built = false;
     std::uint64_t batch = 0;  // the batch of primitives reading these texels, 0 for none
+    // Rows of the texture's held columns, each followed by kPad zero texels, and kPad zero
+    // texels before the first: up to kPad texels past either end of a row read as 0.
+    static constexpr int kPad = 8;
     std::vector<std::uint32_t> texels;
+    // With runs: each row's first and last drawn texels within columns [drawnFirst,
+    // drawnLast] of the held ones, as Texture::drawn has them for whole rows; kept while the
+    // texture's texels are, and worked out again for other columns.
+    std::vector<std::int32_t> drawn;
+    int drawnFirst = 0, drawnLast = -1;
 };
 
 // Texels as 0xAARRGGBB, rows of HeldColumns() texels. When alphaMarksKey is set, a texel whose

@@ -46,6 +46,7 @@ struct Primitive {
     double vTop = 0, yTop = 0, dVdy = 0;  // texel row as a function of y
     bool rowsFollowY = false;             // and when that comes out as y + rowOffset exactly
     std::int64_t rowOffset = 0;
+    int stride = 0;                       // from one row of texels to the next
     bool direct = false;                  // one texel per pixel along each row
     std::vector<int> segments;            // runs of consecutive columns: start, count
     detail::BatchFunction segmentBatch = nullptr;  // for the segments' spans, nothing keyed, or null

@@ -46,26 +46,31 @@ const std::uint32_t* Modulated(const Texture* tex, const Shading& sh, Stages& st
         m.diffuse = sh.diffuse, m.op = op, m.uses = 1, m.built = false;
     }
     if (m.uses < 2) return nullptr;
-    std::size_t count = std::size_t(tex->HeldColumns()) * tex->HeldRows();
+    constexpr int kPad = ModulatedTexels::kPad;
+    const int C = tex->HeldColumns(), R = tex->HeldRows();
     if (!m.built) {
-        m.texels.assign(tex->texels, tex->texels + count);
+        m.texels.assign(kPad + std::size_t(C + kPad) * R, 0u);
         Stages colour = st;
         colour.blend = Stages::Blend::Off;
-        for (std::size_t at = 0; at < count; at += kChunk) {
-            int c = int(std::min<std::size_t>(kChunk, count - at));
-            std::uint32_t opaque[kChunk];
-            for (int i = 0; i < c; ++i) opaque[i] = tex->texels[at + i] | 0xFF000000u;
-            ShadeSpan(colour, opaque, nullptr, false, m.texels.data() + at, c);
-            for (int i = 0; i < c; ++i) {
-                const std::uint32_t top = tex->texels[at + i] & 0xFF000000u;
-                m.texels[at + i] = tex->alphaMarksKey && top == 0 ? 0u : (m.texels[at + i] & 0x00FFFFFFu) | top;
+        for (int y = 0; y < R; ++y) {
+            const std::uint32_t* from = tex->texels + std::size_t(y) * C;
+            std::uint32_t* to = m.texels.data() + kPad + std::size_t(y) * (C + kPad);
+            for (int at = 0; at < C; at += kChunk) {
+                int c = std::min(kChunk, C - at);
+                std::uint32_t opaque[kChunk];
+                for (int i = 0; i < c; ++i) opaque[i] = from[at + i] | 0xFF000000u;
+                ShadeSpan(colour, opaque, nullptr, false, to + at, c);
+                for (int i = 0; i < c; ++i) {
+                    const std::uint32_t top = from[at + i] & 0xFF000000u;
+                    to[at + i] = tex->alphaMarksKey && top == 0 ? 0u : (to[at + i] & 0x00FFFFFFu) | top;
+                }
             }
         }
         m.built = true;
     }
     m.batch = batch;
     st.identity = true;
-    return m.texels.data();
+    return m.texels.data() + kPad;
 }
 
 // The texel columns of n pixels from first on, one each. Kept out of the set-up, where
@@ -136,15 +141,20 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
     const std::uint32_t* modulated = Modulated(tex, sh, st, batch);
     prim.tex = tex;
     prim.texels = modulated ? modulated : tex->texels;
+    prim.stride = tex->HeldColumns() + (modulated ? ModulatedTexels::kPad : 0);
     prim.st = st;
     prim.dVdy = (double(v[1].v) - v[0].v) * H / (double(v[1].y) - v[0].y);
     prim.vTop = double(v[0].v) * H;
     prim.yTop = double(v[0].y);
-    // A picture drawn at its size from a whole row: every step of the sum above is exact,
-    // and the bias never carries a whole number over.
-    prim.rowsFollowY = prim.dVdy == 1 && prim.vTop == std::floor(prim.vTop) && prim.yTop == std::floor(prim.yTop) &&
-                       std::fabs(prim.vTop) < double(1 << 30) && std::fabs(prim.yTop) < double(1 << 30);
-    prim.rowOffset = prim.rowsFollowY ? std::int64_t(prim.vTop) - std::int64_t(prim.yTop) : 0;
+    // A picture drawn at its size, dVdy exactly 1, with vTop and yTop on a grid of 2^-24 well
+    // inside 2^26: every sum of the texel row's arithmetic is exact, so it takes the floor of
+    // y + (vTop - yTop + kTexelBias), which is y + rowOffset, clamped alike.
+    auto onGrid = [](double v) {
+        const double t = v * double(1 << 24);
+        return std::fabs(v) < double(1 << 26) && t == std::floor(t);
+    };
+    prim.rowsFollowY = prim.dVdy == 1 && onGrid(prim.vTop) && onGrid(prim.yTop) && target.height < (1 << 26);
+    prim.rowOffset = prim.rowsFollowY ? std::int64_t(std::floor(prim.vTop - prim.yTop + kTexelBias)) : 0;
     const int C = tex->HeldColumns();
     const std::int64_t uf = Round(uAt0 * kFixedOne), du = Round(dUdx * kFixedOne);
     const std::int64_t firstAt = uf >> 32, lastAt = (uf + du * (n - 1)) >> 32;
@@ -188,7 +198,7 @@ void BatchRows(const Target& target, const Primitive& prim, detail::BatchFunctio
     // What each row needs, read once: the jobs written in between might be taken to change it.
     const Stages& st = prim.st;
     const Texture& tex = *prim.tex;
-    const int C = tex.HeldColumns(), R = tex.HeldRows();
+    const int C = prim.stride, R = tex.HeldRows();
     const int x0 = prim.x0, n = prim.n;
     const int* columns = prim.columns.data();
     const int first = columns[0], last = columns[n - 1];
@@ -245,7 +255,7 @@ void RectangleRows(const Target& target, const Primitive& prim, int yFrom, int y
         }
         return;
     }
-    // Texels are read within the held ones; C is also the rows' stride.
+    // Texels are read within the held ones; C is also the stride of the rows of keep.
     const int C = tex->HeldColumns(), R = tex->HeldRows();
     const std::vector<int>& columns = prim.columns;
     const std::vector<int>& segments = prim.segments;
@@ -263,7 +273,7 @@ void RectangleRows(const Target& target, const Primitive& prim, int yFrom, int y
     for (int y = yFrom; y <= yTo; ++y) {
         std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
         int ty = detail::TexelRow(prim, y, R);
-        const std::uint32_t* trow = prim.texels + std::size_t(ty) * C;
+        const std::uint32_t* trow = prim.texels + std::size_t(ty) * prim.stride;
         const std::uint32_t* krow = tex->keep ? tex->keep + std::size_t(ty) * C : nullptr;
         if (!segments.empty()) {
             for (std::size_t g = 0; g < segments.size(); g += 2) {

@@ -245,6 +245,15 @@ TEST(RasterPaths, AdditiveQuadsTogetherGiveThePixelsOfOneAfterAnother) {
         {{Kind::Glows, 1.5f, 7.25f, 7, 3, 7, 3, 8, 4}, row(5, 2.25f, 0.5f, dim)},
         {{Kind::Copy, 3, 1, 1, 1, 1, 1, 1, 1}, row(9, 1, 0, dim)},
         {{Kind::Glows, 10, 50, 9, 17, 9, 17, 16, 32}, row(8, 11, 0, dim)},
+        // Cut off by the right edge, all alike and each by a different amount: the texels
+        // past those shown are drawn ones, not zero.
+        {{Kind::Glows, 280.5f, 40, 37, 23, 37, 23, 64, 32}, row(4, 0, 1.5f, dim)},
+        {{Kind::Glows, 281, 60, 37, 23, 37, 23, 64, 32}, row(4, 2, 1, dim)},
+        // The picture as wide as its texture, so that rows are read past both ends.
+        {{Kind::Glows, 7, 3, 64, 45, 64, 45, 64, 64}, row(9, 1.25f, 0.5f, dim)},
+        // Stretched down: texel rows that do not step one by one with the target's.
+        {{Kind::Glows, 40.3f, 20.7f, 37, 30, 37, 23, 64, 32}, row(5, 1.7f, 0.9f, dim)},
+        {{Kind::Glows, 12, 8, 37, 17, 37, 23, 64, 32}, row(5, 3, 1.25f, dim)},
         // Broken by a copy, and by a colour that the texels were not modulated for.
         {{Kind::Glows, 20, 30, 33, 31, 33, 31, 64, 32},
          {{0, 0, half, true}, {1, 1, half, true}, {2, 2, half, false}, {3, 3, half, true}, {4, 4, 0x40404040, true},
