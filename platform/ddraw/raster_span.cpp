@@ -292,8 +292,17 @@ template <Stages::Blend B, Colour C>
 RASTER_AVX2 inline void WideSpan(const Wide<B, C>& p, const std::uint32_t* src, std::uint32_t* dst, int n) {
     // The pixels up to a 32-byte boundary of dst, and those after the last whole eight,
     // go through masked loads and stores, so that no store straddles two lines. The head
-    // comes last: a load overlapping a masked store just made would wait for it.
+    // comes last: a load overlapping a masked store just made would wait for it. Four of
+    // them go through plain 16-byte loads and a store instead, which cost far less than
+    // the masked ones (rows of an even width have four at one end).
     auto part = [&](int i, int k) RASTER_AVX2 {
+        if (k >= 4) {
+            __m256i s = _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+            __m256i d = _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm256_castsi256_si128(p.Run(s, d)));
+            if (k == 4) return;
+            i += 4, k -= 4;
+        }
         const __m256i m = FirstLanes(k);
         __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), m);
         __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), m);
