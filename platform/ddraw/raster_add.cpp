@@ -165,15 +165,13 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
         const std::int32_t* drawn;
         int stride, R, shift;         // shift: from a texel column to its pixel
         int a, b, lo, hi, yFirst, yLast;
-        bool rowsFollowY;             // the texel row is y + rowOffset, clamped
-        std::int64_t rowOffset;
     } sources[kMostAdded];
     count = std::min(count, kMostAdded);
     for (int k = 0; k < count; ++k) {
         const Primitive& p = *prims[k];
         const Texture* tex = p.tex;
         const int C = tex->HeldColumns(), first = p.columns[0], last = p.columns[std::size_t(p.n - 1)];
-        const int pad = p.texels == tex->texels ? 0 : ModulatedTexels::kPad;
+        const int pad = p.stride - C;  // zero texels after each row, and before the first
         const int a = p.x0, b = p.x0 + last - first;
         // Another primitive of these may read the columns kept.
         bool shared = false;
@@ -189,9 +187,7 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
                       first == 0 ? a - pad : a,
                       last == C - 1 ? b + pad : b,
                       p.yFirst,
-                      p.yLast,
-                      p.rowsFollowY,
-                      p.rowOffset};
+                      p.yLast};
     }
     to = std::min(to, target.height);
     // Each primitive's spans for up to kRows rows at a time, worked out together, then
@@ -208,7 +204,7 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
                     span.from = 1, span.to = 0;
                     continue;
                 }
-                const int ty = s.rowsFollowY ? detail::ClampIndex(y + s.rowOffset, s.R) : detail::TexelRow(*s.prim, y, s.R);
+                const int ty = detail::TexelRow(*s.prim, y, s.R);
                 int a = s.a, b = s.b;
                 if (s.drawn) {
                     // From the first texel that is drawn to the last.

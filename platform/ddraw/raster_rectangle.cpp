@@ -198,7 +198,7 @@ void BatchRows(const Target& target, const Primitive& prim, detail::BatchFunctio
     // What each row needs, read once: the jobs written in between might be taken to change it.
     const Stages& st = prim.st;
     const Texture& tex = *prim.tex;
-    const int C = prim.stride, R = tex.HeldRows();
+    const int stride = prim.stride, R = tex.HeldRows();
     const int x0 = prim.x0, n = prim.n;
     const int* columns = prim.columns.data();
     const int first = columns[0], last = columns[n - 1];
@@ -215,7 +215,7 @@ void BatchRows(const Target& target, const Primitive& prim, detail::BatchFunctio
     for (int y = yFrom; y <= yTo; ++y) {
         std::uint32_t* row = pixels + y * pitch;
         const int ty = detail::TexelRow(prim, y, R);
-        const std::uint32_t* trow = texels + std::size_t(ty) * C;
+        const std::uint32_t* trow = texels + std::size_t(ty) * stride;
         if (segmentCount > 0) {
             for (int g = 0; g < segmentCount; ++g) {
                 const int at = segments[2 * g];
