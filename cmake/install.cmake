@@ -5,11 +5,12 @@
 #   $prefix/share/games/sorvane/data/        the default content
 #   $prefix/bin/sorvane-sim, sorvane-tpx     the tools
 
-# Build folders made before there was a home page hold placeholders in their cache.
-if(SORVANE_HOMEPAGE STREQUAL "https://sorvane.example")
+# Names under the reserved "example" domain are no one's: older build folders may hold such
+# placeholders in their cache, and they give way to the defaults.
+if(SORVANE_HOMEPAGE MATCHES "^[a-z]+://([^/]*\\.)?example(/|$)")
   unset(SORVANE_HOMEPAGE CACHE)
 endif()
-if(SORVANE_APPSTREAM_ID STREQUAL "example.sorvane.Sorvane")
+if(SORVANE_APPSTREAM_ID MATCHES "^example\\.")
   unset(SORVANE_APPSTREAM_ID CACHE)
 endif()
 # No home page yet: the metadata, the copyright file and the package name none unless one is
