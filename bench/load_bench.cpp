@@ -1,5 +1,6 @@
 // Loading the default content's pictures through CSprite::Load, beside zlib inflating the
-// same archive entries from the same file: the ratio is what the loading adds to zlib.
+// same archive entries from the same file: the ratio is what the loading adds to zlib, and
+// the guard against regressions is its staying within twice zlib's time.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <zlib.h>
@@ -145,13 +146,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.times.count("LoadAll") && reporter.times.count("LoadAllZlib"))
-        std::printf("LoadAll %.3f ms vs zlib inflate %.3f ms: ratio %.2f\n", reporter.times["LoadAll"],
-                    reporter.times["LoadAllZlib"], reporter.times["LoadAll"] / reporter.times["LoadAllZlib"]);
-    if (reporter.times.count("LoadAllZlib") && reporter.times.count("LoadAllZlibIn1KiB"))
-        std::printf("zlib inflate in 1 KiB steps %.3f ms vs zlib inflate %.3f ms: ratio %.2f\n",
-                    reporter.times["LoadAllZlibIn1KiB"], reporter.times["LoadAllZlib"],
-                    reporter.times["LoadAllZlibIn1KiB"] / reporter.times["LoadAllZlib"]);
+    reporter.Guard("pictures", "LoadAll", "zlib inflate", "LoadAllZlib", 2.0, "ms");
+    reporter.Context("inflate in 1 KiB", "LoadAllZlibIn1KiB", "zlib inflate", "LoadAllZlib", "ms");
     benchmark::Shutdown();
     return 0;
 }

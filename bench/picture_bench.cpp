@@ -1,8 +1,10 @@
-// Benchmarks of the pictures part, each beside a plain memcpy of the pixels it touches:
-// loading every picture of an archive through CSprite::Load, and rasterising the
-// busiest frame of the game (background world quad, four additive glow copies, the
-// figure, a full-screen overlay at a new fade level each frame), also beside pixman
-// compositing the same frame from the same texels, with caches warm and cleared.
+// Benchmarks of the pictures part: rasterising the busiest frame of the game (background
+// world quad, four additive glow copies, the figure, a full-screen overlay at a new fade level
+// each frame) beside pixman compositing the same frame from the same texels, with caches warm
+// and cleared; the guard against regressions is the frame staying below pixman's time. Loading
+// every picture of an archive through CSprite::Load. A plain memcpy of the pixels each touches
+// is printed for context only: how it compares depends on the machine's memcpy (load_bench
+// holds the loading's guard, against zlib's inflate).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <unistd.h>
@@ -331,18 +333,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const std::string& what, const std::string& other, const char* otherName, const char* label) {
-        if (reporter.times.count(what) && reporter.times.count(other))
-            std::printf("%-10s %-4s %10.3f vs %-6s %10.3f: ratio %.2f\n", what.substr(0, what.find('/')).c_str(), label,
-                        reporter.times[what], otherName, reporter.times[other],
-                        reporter.times[what] / reporter.times[other]);
-    };
-    ratio("LoadAll", "LoadAllMemcpy", "memcpy", "");
-    const char* runs[2][2] = {{"/0", "warm"}, {"/1/iterations:400", "cold"}};
-    for (auto& r : runs) {
-        ratio(std::string("WorstFrame") + r[0], std::string("WorstFramePixman") + r[0], "pixman", r[1]);
-        ratio(std::string("WorstFrame") + r[0], std::string("WorstFrameMemcpy") + r[0], "memcpy", r[1]);
-    }
+    reporter.Guard("worst frame, warm", "WorstFrame/0", "pixman, warm", "WorstFramePixman/0", 1.0, "us");
+    reporter.Guard("worst frame, cold", "WorstFrame/1/iterations:400", "pixman, cold",
+                   "WorstFramePixman/1/iterations:400", 1.0, "us");
+    reporter.Context("worst frame, warm", "WorstFrame/0", "memcpy, warm", "WorstFrameMemcpy/0", "us");
+    reporter.Context("worst frame, cold", "WorstFrame/1/iterations:400", "memcpy, cold",
+                     "WorstFrameMemcpy/1/iterations:400", "us");
+    reporter.Context("loading", "LoadAll", "memcpy", "LoadAllMemcpy", "ms");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,9 +1,10 @@
-// A console reporter that keeps each benchmark's time, for the ratio lines the benchmarks
-// print after their table.
+// A console reporter that keeps each benchmark's time, for the guard and context lines the
+// benchmarks print after their table.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -28,6 +29,23 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+
+    // A guard against regressions: what the benchmark named `what` took beside its yardstick,
+    // and whether the ratio stays below `bound`. Nothing when either did not run.
+    void Guard(const char* label, const std::string& what, const char* yardstickLabel, const std::string& yardstick,
+               double bound, const char* unit) {
+        if (!times.count(what) || !times.count(yardstick)) return;
+        const double ratio = times[what] / times[yardstick];
+        std::printf("guard: %-18s %10.3f %s vs %-16s %10.3f %s: %.2f, bound below %.2f: %s\n", label, times[what],
+                    unit, yardstickLabel, times[yardstick], unit, ratio, bound, ratio < bound ? "held" : "BROKEN");
+    }
+    // A figure beside another for context, with no bound.
+    void Context(const char* label, const std::string& what, const char* otherLabel, const std::string& other,
+                 const char* unit) {
+        if (!times.count(what) || !times.count(other)) return;
+        std::printf("context: %-16s %10.3f %s vs %-16s %10.3f %s: %.2f\n", label, times[what], unit, otherLabel,
+                    times[other], unit, times[what] / times[other]);
+    }
 
 private:
     std::set<std::string> medians;

@@ -5,8 +5,18 @@
 #   $prefix/share/games/sorvane/data/        the default content
 #   $prefix/bin/sorvane-sim, sorvane-tpx     the tools
 
-set(SORVANE_HOMEPAGE "https://sorvane.example" CACHE STRING "The project's home on the web")
-set(SORVANE_APPSTREAM_ID "example.sorvane.Sorvane" CACHE STRING "The AppStream component id (reverse DNS)")
+# Names under the reserved "example" domain are no one's: older build folders may hold such
+# placeholders in their cache, and they give way to the defaults.
+if(SORVANE_HOMEPAGE MATCHES "^[a-z]+://([^/]*\\.)?example(/|$)")
+  unset(SORVANE_HOMEPAGE CACHE)
+endif()
+if(SORVANE_APPSTREAM_ID MATCHES "^example\\.")
+  unset(SORVANE_APPSTREAM_ID CACHE)
+endif()
+# No home page yet: the metadata, the copyright file and the package name none unless one is
+# given here or in the environment when the build is configured.
+set(SORVANE_HOMEPAGE "$ENV{SORVANE_HOMEPAGE}" CACHE STRING "The project's home on the web (none when empty)")
+set(SORVANE_APPSTREAM_ID "org.sorvane.Sorvane" CACHE STRING "The AppStream component id (reverse DNS)")
 set(SORVANE_MAINTAINER "Sorvane maintainers <maintainers@users.noreply.c-seed-a533c6f5.example>"
   CACHE STRING "Who the package comes from")
 
@@ -37,8 +47,10 @@ qt_add_resources(sorvane sorvane_icon PREFIX /sorvane BASE ${ICON_DIR}/hicolor/2
 # an installation under DESTDIR or a moved prefix still runs.
 configure_file(dist/sorvane.in ${DIST_DIR}/sorvane @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-configure_file(dist/sorvane.metainfo.xml.in ${DIST_DIR}/sorvane.metainfo.xml @ONLY)
-configure_file(dist/debian/copyright.in ${DIST_DIR}/copyright @ONLY)
+set(SORVANE_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+include(cmake/dist_text.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  dist/sorvane.metainfo.xml.in dist/debian/copyright.in)
 
 # Manual pages and the changelog, compressed as Debian keeps them (no name or time inside).
 set(GZIPPED)
@@ -72,6 +84,7 @@ endforeach()
 install(FILES ${DIST_DIR}/sorvane.6.gz DESTINATION share/man/man6)
 install(FILES ${DIST_DIR}/sorvane-sim.1.gz ${DIST_DIR}/sorvane-tpx.1.gz DESTINATION share/man/man1)
 install(FILES ${DIST_DIR}/changelog.gz ${DIST_DIR}/copyright DESTINATION share/doc/sorvane)
+install(FILES dist/debian/lintian-overrides DESTINATION share/lintian/overrides RENAME sorvane)
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
@@ -92,10 +105,13 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SORVANE_HOMEPAGE}")
+if(NOT SORVANE_HOMEPAGE STREQUAL "")
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SORVANE_HOMEPAGE}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the game needs beside its libraries: its Japanese font, a General MIDI soundfont at
-# /usr/share/sounds/sf2/default-GM.sf2, and Qt's Wayland platform.
+# /usr/share/sounds/sf2/default-GM.sf2 (any package that provides sf2-soundfont-gm, as
+# timgm6mb-soundfont and fluid-soundfont-gm both do), and Qt's Wayland platform.
 # The two libraries the program opens at their first use are not found by shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libfluidsynth3, libsdl2-2.0-0, fonts-ipafont-gothic, timgm6mb-soundfont | sf2-soundfont-gm, qt6-wayland")
@@ -107,7 +123,8 @@ include(CPack)
 
 # The installation, in a scratch folder: its tree, the validators, and the launcher.
 add_test(NAME install_tree_and_launcher
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND})
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND}
+    ${CMAKE_SOURCE_DIR})
 
 # The Qt tests read the icons.
 add_dependencies(sorvane_qt_tests icons)
