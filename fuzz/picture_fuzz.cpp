@@ -1,5 +1,6 @@
 // Fuzz target: LoadPicture over arbitrary file bytes. The first byte picks the entry
-// (0 to 7); the rest is the file, read as a BMP or as an archive.
+// (0 to 15: each of the game's 15 pictures, and one past them); the rest is the file, read
+// as a BMP or as an archive.
 #include <unistd.h>
 
 #include <cstdint>
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!f) std::abort();
     if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
     std::fclose(f);
-    HBITMAP bitmap = LoadPicture(path.c_str(), data[0] & 7);
+    HBITMAP bitmap = LoadPicture(path.c_str(), data[0] & 15);
     if (bitmap) {
         BITMAP description{};
         if (GetObjectA(bitmap, sizeof(BITMAP), &description) != int(sizeof(BITMAP))) std::abort();

@@ -1,13 +1,22 @@
 // sorvane-tpx round trip: pack BMP files, list the archive, decode entries through the
 // game's loader, and the exit codes.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <algorithm>
+#include <vector>
 #include <string>
 
 #include "gfx/picture.h"
@@ -50,6 +59,51 @@ int RunIn(const std::string& folder, const std::string& args, std::string& err, 
 Bytes Contents(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::filesystem::path& file, const Bytes& bytes) {
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
+}
+
+std::vector<std::string> Names(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An archive of one entry whose stream inflates to pieces times 16 MiB of zeros, while its
+// header claims 64 KiB. Deflating 16 MiB once and repeating it (each piece ends with a full
+// flush, so none refers to another) makes a stream of any length in a moment.
+Bytes ZeroArchive(unsigned pieces) {
+    constexpr std::size_t kPiece = std::size_t(16) << 20;
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    Bytes zeros(kPiece), piece(deflateBound(&zs, kPiece) + 64);
+    zs.next_in = zeros.data();
+    zs.avail_in = uInt(kPiece);
+    zs.next_out = piece.data();
+    zs.avail_out = uInt(piece.size());
+    deflate(&zs, Z_FULL_FLUSH);
+    piece.resize(piece.size() - zs.avail_out);
+    std::uint8_t last[16];
+    zs.next_out = last;
+    zs.avail_out = sizeof last;
+    deflate(&zs, Z_FINISH);
+    const std::size_t lastSize = sizeof last - zs.avail_out;
+    deflateEnd(&zs);
+    Bytes stream = {0x78, 0xDA};
+    for (unsigned i = 0; i < pieces; ++i) stream.insert(stream.end(), piece.begin(), piece.end());
+    stream.insert(stream.end(), last, last + lastSize);
+    // The check value of n zeros: a stays 1, b is n modulo 65521.
+    const std::uint32_t adler = std::uint32_t((std::uint64_t(pieces) * kPiece) % 65521) << 16 | 1;
+    for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(std::uint8_t(adler >> shift));
+    Bytes archive;
+    kit::Put32(archive, std::uint32_t(stream.size()));
+    kit::Put32(archive, 65536);
+    archive.insert(archive.end(), stream.begin(), stream.end());
+    return archive;
 }
 
 }  // namespace
@@ -179,10 +233,115 @@ TEST(PictureTool, PackListDecodeRoundTrip) {
     EXPECT_EQ(RunTool("list /nonexistent.tpx"), 1);
     EXPECT_EQ(RunTool("list"), 2);
     EXPECT_EQ(RunTool("frobnicate a b"), 2);
+    // An entry number is plain decimal digits.
+    for (const char* bad : {"x", "+1", "' 1'", "'1 '", "0x1", "-0", "''", "4294967296"})
+        EXPECT_EQ(RunTool(std::string("extract ") + archive.Path() + " " + bad + " " + decoded.Path()), 2) << bad;
+    EXPECT_EQ(RunTool(std::string("extract ") + archive.Path() + " 01 " + decoded.Path()), 0);
     EXPECT_EQ(RunTool(std::string("decode ") + archive.Path() + " x " + decoded.Path()), 2);
-    // A cut-off archive lists what it has and says so.
-    Bytes cut(packed.begin(), packed.begin() + long(8 + packedA + 4));
-    ScratchFile cutFile(cut);
-    EXPECT_EQ(RunTool(std::string("list ") + cutFile.Path(), &listing), 1);
-    EXPECT_EQ(listing, "0 0 " + std::to_string(packedA) + " " + std::to_string(imageA.size()) + "\n");
+    // Asked for, the usage is the answer: on standard output, with success.
+    std::string help;
+    EXPECT_EQ(RunTool("--help", &help), 0);
+    EXPECT_EQ(help.rfind("usage: sorvane-tpx list ARCHIVE\n", 0), 0u) << help;
+    // A cut-off archive lists the entries before the cut and says so, whether the cut falls
+    // in a header or in a stream.
+    for (std::size_t into : {4, 8 + 2}) {
+        Bytes cut(packed.begin(), packed.begin() + long(8 + packedA + into));
+        ScratchFile cutFile(cut);
+        EXPECT_EQ(RunTool(std::string("list ") + cutFile.Path(), &listing), 1);
+        EXPECT_EQ(listing, "0 0 " + std::to_string(packedA) + " " + std::to_string(imageA.size()) + "\n") << into;
+    }
+}
+
+// A stream that inflates past the tool's limit is stopped there, without memory for more
+// (the address space is limited to 1.5 GiB), and said so; nothing is written.
+TEST(PictureTool, ExtractStopsAtItsLimit) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/sorvane-tpx-XXXXXX";
+    fs::path dir = mkdtemp(pattern);
+    WriteFile(dir / "big.tpx", ZeroArchive(65));  // 1040 MiB
+    std::string err;
+    EXPECT_EQ(RunIn(dir, "extract big.tpx 0 out.bmp", err, "ulimit -v 1572864;"), 1);
+    EXPECT_EQ(err, "sorvane-tpx: big.tpx: entry 0 inflates past 1 GiB\n");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"big.tpx"});
+    fs::remove_all(dir);
+}
+
+// OUT is replaced by a regular file: a symbolic link there, live or dangling, is replaced
+// and never written through; a regular file keeps its mode and owner.
+TEST(PictureTool, OutputReplacesLinksAndKeepsModeAndOwner) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/sorvane-tpx-XXXXXX";
+    fs::path dir = mkdtemp(pattern);
+    BmpLayout layout;
+    layout.width = 3;
+    layout.height = 2;
+    const Bytes image = MakeBmp(layout);
+    WriteFile(dir / "a.tpx", PackTpx({image}));
+    WriteFile(dir / "target", Bytes{'k', 'e', 'e', 'p'});
+    fs::create_symlink("target", dir / "live");
+    fs::create_symlink("nowhere", dir / "dangling");
+    for (const char* link : {"live", "dangling"}) {
+        std::string err;
+        EXPECT_EQ(RunIn(dir, std::string("extract a.tpx 0 ") + link, err), 0) << err;
+        EXPECT_FALSE(fs::is_symlink(dir / link)) << link;
+        EXPECT_EQ(Contents(dir / link), image) << link;
+    }
+    EXPECT_EQ(Contents(dir / "target"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+
+    WriteFile(dir / "kept.bmp", Bytes{1});
+    ASSERT_EQ(::chmod((dir / "kept.bmp").c_str(), 0604), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((dir / "kept.bmp").c_str(), 4321, 4322), 0);
+    }
+    std::string err;
+    EXPECT_EQ(RunIn(dir, "extract a.tpx 0 kept.bmp", err), 0) << err;
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "kept.bmp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    if (root) {
+        EXPECT_EQ(info.st_uid, 4321u);
+        EXPECT_EQ(info.st_gid, 4322u);
+    }
+    EXPECT_EQ(Contents(dir / "kept.bmp"), image);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.tpx", "dangling", "kept.bmp", "live", "target"}));
+    fs::remove_all(dir);
+}
+
+// SIGINT the moment the temporary file appears: it is removed, OUT is as it was, and the
+// tool ends as killed by SIGINT.
+TEST(PictureTool, AnInterruptedWriteLeavesNothingBehind) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/sorvane-tpx-XXXXXX";
+    fs::path dir = mkdtemp(pattern);
+    WriteFile(dir / "zeros.tpx", ZeroArchive(16));  // 256 MiB to write
+    WriteFile(dir / "out.bmp", Bytes{'o', 'l', 'd'});
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
+    const std::string in = (dir / "zeros.tpx").string(), out = (dir / "out.bmp").string();
+    const char* argv[] = {kTool.c_str(), "extract", in.c_str(), "0", out.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, kTool.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    alignas(inotify_event) char events[4096];
+    bool seen = false;
+    while (!seen) {
+        ssize_t n = read(watch, events, sizeof events);
+        if (n <= 0) break;
+        for (char* at = events; at < events + n;) {
+            auto* event = reinterpret_cast<inotify_event*>(at);
+            if (event->len && std::string(event->name).rfind(".out.bmp.", 0) == 0) seen = true;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ::close(watch);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"out.bmp", "zeros.tpx"}));
+    EXPECT_EQ(Contents(dir / "out.bmp"), (Bytes{'o', 'l', 'd'}));
+    fs::remove_all(dir);
 }

@@ -176,6 +176,98 @@ TEST_F(SimData, AnArchiveWithTooFewEntriesIsSaidOnce) {
     for (const std::string& line : missing) EXPECT_NE(line.find("\"entry\":1"), std::string::npos) << line;
 }
 
+// Where entry e of the archive starts.
+std::uint32_t EntryOffset(const fs::path& archive, int e) {
+    std::ifstream in(archive, std::ios::binary);
+    std::uint32_t offset = 0;
+    for (int entry = 0; entry < e; ++entry) {
+        std::uint32_t packed = 0;
+        in.seekg(offset);
+        in.read(reinterpret_cast<char*>(&packed), 4);
+        offset += 8 + packed;
+    }
+    return offset;
+}
+
+// The stream yields its full size and only its check value is wrong: the reader still
+// gives no picture, as zlib refuses the stream at its end.
+TEST_F(SimData, AStreamThatFailsItsCheckIsSaid) {
+    fs::path data = Data();
+    const std::uint32_t last = EntryOffset(data / "grp.tpx", 1) - 1;  // entry 0's last byte
+    {
+        std::fstream archive(data / "grp.tpx", std::ios::in | std::ios::out | std::ios::binary);
+        archive.seekg(last);
+        char byte = 0;
+        archive.read(&byte, 1);
+        byte = char(byte ^ 0xFF);
+        archive.seekp(last);
+        archive.write(&byte, 1);
+    }
+    SimRun run = SimIn(dir_);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.said, std::vector<std::string>{"sorvane: data/grp.tpx: damaged archive: entry 0: its stream is "
+                                                 "damaged (zlib: incorrect data check) (that picture will be empty)"});
+    std::vector<std::string> missing = Lines(run.trace, "\"loaded\":false");
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_NE(missing[0].find("\"entry\":0,"), std::string::npos) << missing[0];
+}
+
+// An archive cut inside an entry loses that entry and all after it, and is said once: the
+// reads past its end that follow are the same cause.
+TEST_F(SimData, AnArchiveCutShortIsSaidOnceWithWhatIsLost) {
+    const struct {
+        int entry;        // the entry the cut falls in
+        std::uint32_t into;  // bytes of it kept
+        const char* said;
+    } cuts[] = {
+        {0, 0, "the file is empty (pictures will be empty)"},
+        {0, 100, "entry 0: it is cut off by the end of the file (pictures will be empty)"},
+        {0, 5, "entry 0: its header is cut off by the end of the file (pictures will be empty)"},
+        {3, 100, "entry 3: it is cut off by the end of the file (pictures from entry 3 on will be empty)"},
+    };
+    fs::path data = Data();
+    const fs::path whole = dir_ / "whole.tpx";
+    fs::copy_file(data / "grp.tpx", whole);
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.said);
+        fs::copy_file(whole, data / "grp.tpx", fs::copy_options::overwrite_existing);
+        fs::resize_file(data / "grp.tpx", EntryOffset(whole, cut.entry) + cut.into);
+        SimRun run = SimIn(dir_);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.said, std::vector<std::string>{std::string("sorvane: data/grp.tpx: damaged archive: ") + cut.said});
+        EXPECT_EQ(Lines(run.trace, "\"loaded\":false").size(), 15u - cut.entry);
+    }
+}
+
+// Whatever stands where the data folder should be, the files in it are one cause.
+TEST_F(SimData, ADataFolderThatIsNotAFolderIsSaidOnce) {
+    const std::string said = "sorvane: data/: Not a directory in " + dir_.string() +
+                             " (pictures, sound and music are off)";
+    std::ofstream(dir_ / "data") << "not a folder";
+    SimRun file = SimIn(dir_);
+    EXPECT_EQ(file.status, 0);
+    EXPECT_EQ(file.said, std::vector<std::string>{said});
+    fs::remove(dir_ / "data");
+    fs::create_symlink("/dev/null", dir_ / "data");
+    SimRun device = SimIn(dir_);
+    EXPECT_EQ(device.status, 0);
+    EXPECT_EQ(device.said, std::vector<std::string>{said});
+    EXPECT_EQ(Lines(device.trace, "\"loaded\":true").size(), 0u);
+}
+
+// Two names that differ from the one asked for only in case: neither is taken, and the
+// line says why the file was not found.
+TEST_F(SimData, NamesThatMatchSeveralFilesAreSaidWithTheirCandidates) {
+    fs::path data = Data();
+    fs::copy_file(data / "grp.tpx", data / "GRP.TPX");
+    fs::rename(data / "grp.tpx", data / "Grp.tpx");
+    SimRun run = SimIn(dir_);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.said, std::vector<std::string>{"sorvane: data/grp.tpx: not there as written, and GRP.TPX and "
+                                                 "Grp.tpx both match it whatever the case (pictures will be empty)"});
+    EXPECT_EQ(Lines(run.trace, "\"loaded\":true").size(), 0u);
+}
+
 // The soundfont is looked for only when a piece loads; a named one that is not there
 // turns the music off and says so.
 TEST_F(SimData, AMissingSoundFontIsSaidOnce) {

@@ -46,6 +46,9 @@ TEST(SimOptions, RefusesWhatItCannotRead) {
         {"--frames"},         {"--frames", "-1"},      {"--frames", "x"},   {"--seed", "4294967296"},
         {"--frame-ms", "1e3"}, {"--frame-ms", "-2"},   {"--png", "3"},      {"--png", "=a.png"},
         {"--png", "3="},      {"--bogus"},             {"frames"},          {"--click", ""},
+        // Frames that are never run, whichever option comes first.
+        {"--png", "0=a.png"}, {"--png", "1001=a.png"}, {"--frames", "10", "--png", "11=a.png"},
+        {"--png", "11=a.png", "--frames", "10"}, {"--frames", "0", "--png", "1=a.png"},
     };
     for (const auto& args : bad) {
         sim::Options o;
@@ -82,7 +85,8 @@ TEST(SimOutput, PngHoldsTheFrameRowsAsRgb) {
     std::vector<std::uint32_t> pixels(3 * 2 + 1);  // a pitch of 4 pixels: the last of each row is skipped
     pixels = {0x00112233, 0x00445566, 0x00778899, 0xFFFFFFFF, 0x00010203, 0x00040506, 0x00070809, 0xFFFFFFFF};
     std::string path = testing::TempDir() + "sim_png_test.png";
-    ASSERT_TRUE(sim::WritePng(path, pixels.data(), 3, 2, 4));
+    std::string reason;
+    ASSERT_TRUE(sim::WritePng(path, pixels.data(), 3, 2, 4, reason)) << reason;
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(path.c_str());

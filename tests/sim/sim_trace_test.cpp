@@ -76,6 +76,21 @@ TEST(Sim, BadOptionsExitWith2AndTheUsage) {
     }
     SimRun none = Sim("--frames 0 --trace");
     EXPECT_EQ(none.status, 0);
+    // A frame that will not be run is said before anything runs.
+    SimRun past = Sim("--frames 5 --png 6=never.png 2>&1");
+    EXPECT_EQ(past.status, 2);
+    EXPECT_EQ(past.out.rfind("sorvane-sim: --png 6=never.png: no such frame (frames run from 1 to 5)\n", 0), 0u)
+        << past.out;
+    SimRun zero = Sim("--frames 5 --png 0=never.png 2>&1");
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_EQ(zero.out.rfind("sorvane-sim: --png 0=never.png: no such frame (frames run from 1 to 5)\n", 0), 0u)
+        << zero.out;
+}
+
+TEST(Sim, AFrameThatCannotBeWrittenIsSaidWithTheReason) {
+    SimRun run = Sim("--frames 2 --png 2=/nonexistent/frame.png 2>&1 >/dev/null");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "sorvane-sim: cannot write /nonexistent/frame.png: No such file or directory\n");
 }
 
 TEST(Sim, TraceOfTheTitleAndTheFirstRunningFrame) {

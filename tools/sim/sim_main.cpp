@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
             if (frame != k) continue;
             const headless::WindowRecord& record = host.Window(game.Window());
             bool whole = record.frameWidth == 300 && record.frameHeight == 300 && record.frame.size() >= 300 * 300;
-            if (!sim::WritePng(file, whole ? record.frame.data() : nullptr, 300, 300, 300))
-                std::fprintf(stderr, "sorvane-sim: cannot write %s\n", file.c_str());
+            std::string reason;
+            if (!sim::WritePng(file, whole ? record.frame.data() : nullptr, 300, 300, 300, reason))
+                std::fprintf(stderr, "sorvane-sim: cannot write %s: %s\n", file.c_str(), reason.c_str());
         }
     }
     std::fflush(stdout);

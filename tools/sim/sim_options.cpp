@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace sim {
 
@@ -78,6 +79,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
             error = "bad value for " + name + ": " + value;
             return false;
         }
+    }
+    // A frame that is never run would give no file and nothing to say at the end.
+    for (const auto& [frame, file] : options.pngs) {
+        if (frame >= 1 && frame <= options.frames) continue;
+        error = "--png " + std::to_string(frame) + "=" + file + ": no such frame (" +
+                (options.frames ? "frames run from 1 to " + std::to_string(options.frames) : std::string("no frame is run")) +
+                ")";
+        return false;
     }
     return true;
 }

@@ -22,7 +22,8 @@ struct Options {
 
 extern const char kUsage[];
 
-// False with a reason for any unknown option, missing or malformed value.
+// False with a reason for any unknown option, missing or malformed value, or a --png
+// frame outside 1 to --frames.
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
 
 // The clock of frame k (k from 1): start + setup + floor(k * frameMs) + modal * boxesClosed,

@@ -3,7 +3,9 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace sim {
@@ -66,7 +68,8 @@ std::string EventJson(const char* event, std::uint32_t frame, std::uint32_t ms, 
     return out;
 }
 
-bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height, int pitchPixels) {
+bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height, int pitchPixels,
+              std::string& reason) {
     std::vector<unsigned char> raw;
     raw.reserve(std::size_t(height) * (std::size_t(width) * 3 + 1));
     for (int y = 0; y < height; ++y) {
@@ -80,7 +83,10 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
     }
     uLongf packedSize = compressBound(uLong(raw.size()));
     std::vector<unsigned char> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK) return false;
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK) {
+        reason = "zlib could not compress the frame";
+        return false;
+    }
     packed.resize(packedSize);
 
     std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -93,9 +99,17 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
     Chunk(png, "IEND", {});
 
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    if (!file) {
+        reason = std::strerror(errno);
+        return false;
+    }
     bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    return std::fclose(file) == 0 && ok;
+    if (!ok) reason = std::strerror(errno);
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    return ok;
 }
 
 }  // namespace sim

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace tpx {
 namespace {
@@ -24,10 +26,10 @@ void Split(const std::string& path, std::string& folder, std::string& name) {
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool WriteAll(int fd, const Bytes& bytes) {
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
@@ -38,13 +40,43 @@ bool WriteAll(int fd, const Bytes& bytes) {
     return true;
 }
 
-// OUT itself, or the file a symbolic link at OUT points to: the link is kept.
-std::string Target(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+// The temporary file being written, removed if a signal ends the program before the
+// rename: only async-signal-safe calls touch it.
+char pendingTemporary[PATH_MAX + 16];
+volatile sig_atomic_t pending = 0;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RemovePendingAndEnd(int signal) {
+    if (pending) ::unlink(pendingTemporary);
+    // The default action then ends the program as the signal would have.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
 }
+
+// Catches the signals that end a program while a temporary file exists.
+class PendingTemporary {
+public:
+    explicit PendingTemporary(const std::string& path) {
+        std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
+        struct sigaction action {};
+        action.sa_handler = RemovePendingAndEnd;
+        sigemptyset(&action.sa_mask);
+        for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            ::sigaction(kEndingSignals[i], nullptr, &old_[i]);
+            // A signal ignored by whoever started the tool stays ignored.
+            if (old_[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &action, nullptr);
+        }
+    }
+    void Arm() { pending = 1; }
+    ~PendingTemporary() {
+        pending = 0;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &old_[i], nullptr);
+    }
+
+private:
+    struct sigaction old_[std::size(kEndingSignals)];
+};
 
 }  // namespace
 
@@ -87,7 +119,9 @@ bool ReadInput(const std::string& path, Bytes& out, FileId& id, std::string& err
 
 std::string CheckOutput(const std::string& path, const std::vector<FileId>& inputs) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return "";  // a new file: its folder is checked on writing
+    // A new file: its folder is checked on writing. A symbolic link is replaced, never
+    // written through, so where it points does not matter.
+    if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return "";
     for (const FileId& input : inputs)
         if (input.device == info.st_dev && input.inode == info.st_ino)
             return "will not write " + path + ": it is the same file as an input";
@@ -96,28 +130,40 @@ std::string CheckOutput(const std::string& path, const std::vector<FileId>& inpu
     return "";
 }
 
-bool WriteOutput(const std::string& path, const Bytes& bytes, std::string& error) {
-    std::string target = Target(path);
+bool WriteOutput(const std::string& path, const std::uint8_t* bytes, std::size_t size, std::string& error) {
     std::string folder, name;
-    Split(target, folder, name);
+    Split(path, folder, name);
     std::string temporary = folder + "/." + name + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
+    if (temporary.size() > PATH_MAX) {
+        error = "cannot write " + path + ": " + std::strerror(ENAMETOOLONG);
+        return false;
+    }
+    PendingTemporary guard(temporary);
+    guard.Arm();  // mkstemp writes the name in place before it creates the file
+    int fd = ::mkstemp(pendingTemporary);
+    temporary = pendingTemporary;
     if (fd < 0) {
         error = "cannot write " + path + ": " + Reason();
         return false;
     }
-    // The mode a new file would get, or the one OUT has.
+    // A regular OUT keeps its owner where the user may give it (otherwise the file is the
+    // user's) and its mode; a new file, or one replacing a link, gets the usual mode.
     struct stat old {};
+    const bool replacing = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     mode_t mask = ::umask(0);
     ::umask(mask);
-    mode_t mode = ::stat(target.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~mask;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    mode_t mode = replacing ? old.st_mode & 07777 : 0666 & ~mask;
+    if (replacing && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        (void)::fchown(fd, uid_t(-1), old.st_gid);  // the group alone, when it is one of the user's
+        mode &= ~mode_t(S_ISUID | S_ISGID);  // such bits belong to the old owner
+    }
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes, size) && ::fsync(fd) == 0;
     int saved = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         saved = errno;
     }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
         ok = false;
         saved = errno;
     }

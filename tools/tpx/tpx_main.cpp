@@ -1,11 +1,12 @@
 // sorvane-tpx: list, extract, decode and pack the game's picture archives.
 #include <zlib.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,17 @@ const char kUsage[] =
     "usage: sorvane-tpx list ARCHIVE\n"
     "       sorvane-tpx extract ARCHIVE N OUT\n"
     "       sorvane-tpx decode PATH N OUT.bmp\n"
-    "       sorvane-tpx pack OUT IN.bmp...\n";
+    "       sorvane-tpx pack OUT IN.bmp...\n"
+    "       sorvane-tpx --help\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
     return 2;
+}
+
+int Help() {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
 int Fail(const std::string& message) {
@@ -44,11 +51,15 @@ std::uint32_t U32(const Bytes& b, std::size_t at) {
            (std::uint32_t(b[at + 3]) << 24);
 }
 
+// Plain decimal digits only: no sign, no spaces, no other base.
 bool ParseEntry(const char* text, std::uint32_t& entry) {
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (!*text || *end || errno || v > 0xFFFFFFFFull || text[0] == '-') return false;
+    if (!*text) return false;
+    std::uint64_t v = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        v = v * 10 + std::uint64_t(*c - '0');
+        if (v > 0xFFFFFFFFull) return false;
+    }
     entry = std::uint32_t(v);
     return true;
 }
@@ -64,6 +75,7 @@ std::string BmpFault(const Bytes& image) {
 struct Entry {
     std::uint64_t offset;
     std::uint32_t packedSize, unpackedSize;
+    bool whole;  // its stream lies inside the file
 };
 
 // The entries whose 8-byte headers lie inside the file; complete is false when the last
@@ -77,10 +89,11 @@ std::vector<Entry> Walk(const Bytes& archive, bool& complete) {
             complete = false;
             break;
         }
-        Entry e{at, U32(archive, std::size_t(at)), U32(archive, std::size_t(at) + 4)};
-        entries.push_back(e);
+        Entry e{at, U32(archive, std::size_t(at)), U32(archive, std::size_t(at) + 4), true};
         std::uint64_t next = at + 8 + std::uint64_t(e.packedSize);
-        if (next > archive.size()) {
+        e.whole = next <= archive.size();
+        entries.push_back(e);
+        if (!e.whole) {
             complete = false;
             break;
         }
@@ -96,7 +109,7 @@ int List(const std::string& path) {
     if (!tpx::ReadInput(path, archive, id, error)) return Fail(error);
     bool complete = false;
     std::vector<Entry> entries = Walk(archive, complete);
-    for (std::size_t i = 0; i < entries.size(); ++i)
+    for (std::size_t i = 0; i < entries.size() && entries[i].whole; ++i)
         std::printf("%zu %llu %u %u\n", i, static_cast<unsigned long long>(entries[i].offset), entries[i].packedSize,
                     entries[i].unpackedSize);
     if (!complete) return Fail(path + ": the last entry is cut off by the end of the file");
@@ -123,21 +136,49 @@ int Extract(const std::string& path, const char* entryText, const std::string& o
     if (inflateInit(&zs) != Z_OK) return Fail(path + ": zlib could not start");
     zs.next_in = archive.data() + start;
     zs.avail_in = uInt(available);
-    Bytes out;
-    std::uint8_t buffer[65536];
-    int r = Z_OK;
+    // The output grows by doubling up to the limit and never past it, the header's size
+    // being only where it starts. realloc, as the system can move large blocks without a
+    // copy, so that the old and the new block are not both held.
+    std::size_t capacity = std::min<std::size_t>(std::max<std::size_t>(e.unpackedSize, 65536), kLargestImage);
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> out(static_cast<std::uint8_t*>(std::malloc(capacity)),
+                                                            &std::free);
+    std::size_t filled = 0;
+    bool tooLarge = false;
+    int r = out ? Z_OK : Z_MEM_ERROR;
     while (r == Z_OK) {
-        zs.next_out = buffer;
-        zs.avail_out = sizeof(buffer);
+        if (filled == capacity) {
+            if (capacity == kLargestFile) {
+                // Full at the limit: one more byte means the stream holds more.
+                std::uint8_t more;
+                zs.next_out = &more;
+                zs.avail_out = 1;
+                r = inflate(&zs, Z_NO_FLUSH);
+                tooLarge = zs.avail_out == 0;
+                break;
+            }
+            const std::size_t grown = std::min(capacity * 2, kLargestFile);
+            auto* moved = static_cast<std::uint8_t*>(std::realloc(out.get(), grown));
+            if (!moved) {
+                r = Z_MEM_ERROR;
+                break;
+            }
+            out.release();
+            out.reset(moved);
+            capacity = grown;
+        }
+        const std::size_t room = capacity - filled;
+        zs.next_out = out.get() + filled;
+        zs.avail_out = uInt(room);
         r = inflate(&zs, Z_NO_FLUSH);
-        out.insert(out.end(), buffer, buffer + (sizeof(buffer) - zs.avail_out));
-        if (out.size() > kLargestFile) r = Z_MEM_ERROR;
+        filled += room - zs.avail_out;
     }
+    const std::string damage = zs.msg ? zs.msg : r == Z_MEM_ERROR ? "out of memory" : "zlib error " + std::to_string(r);
     inflateEnd(&zs);
+    if (tooLarge) return Fail(path + ": entry " + std::string(entryText) + " inflates past 1 GiB");
     if (r != Z_STREAM_END)
         return Fail(path + ": entry " + std::string(entryText) + " is " +
-                    (r == Z_OK || r == Z_BUF_ERROR ? "cut off" : "damaged (zlib: " + std::string(zs.msg ? zs.msg : "?") + ")"));
-    if (!tpx::WriteOutput(outPath, out, error)) return Fail(error);
+                    (r == Z_OK || r == Z_BUF_ERROR ? "cut off" : "damaged (zlib: " + damage + ")"));
+    if (!tpx::WriteOutput(outPath, out.get(), filled, error)) return Fail(error);
     return 0;
 }
 
@@ -194,6 +235,7 @@ int main(int argc, char** argv) {
     win32::SetReportName("sorvane-tpx");
     if (argc < 2) return Usage();
     std::string command = argv[1];
+    if (command == "--help" && argc == 2) return Help();
     if (command == "list" && argc == 3) return List(argv[2]);
     if (command == "extract" && argc == 5) return Extract(argv[2], argv[3], argv[4]);
     if (command == "decode" && argc == 5) return Decode(argv[2], argv[3], argv[4]);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/dsound/sound_buffer.h"
@@ -68,15 +69,21 @@ std::string ArchiveImageFault(const unsigned char* image, std::uint64_t size) {
 
 namespace {
 
+// The reader expands into 1024-byte pieces and stops, complete, at the first piece that
+// no longer fits the block; a stream that fails before that, even only in its check value
+// at the very end, gives no picture.
+constexpr std::uint64_t kReaderPiece = 1024;
+
 // Expands the entry whose stream starts at offset; "" when the reader would get a bitmap.
 std::string EntryFault(int fd, std::uint64_t offset, std::uint32_t unpackedSize) {
     if (unpackedSize > kLargestImage) return "it claims more than 64 MiB";
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return "zlib could not start";
     unsigned char in[16384], out[16384], kept[kKept];
+    const std::uint64_t blockFull = (unpackedSize / kReaderPiece + 1) * kReaderPiece;
     std::uint64_t produced = 0;
     int r = Z_OK;
-    while (r == Z_OK && produced < unpackedSize) {
+    while (r == Z_OK && produced < blockFull) {
         if (zs.avail_in == 0) {
             ssize_t got = ::pread(fd, in, sizeof in, off_t(offset));
             if (got <= 0) break;
@@ -85,55 +92,98 @@ std::string EntryFault(int fd, std::uint64_t offset, std::uint32_t unpackedSize)
             zs.avail_in = uInt(got);
         }
         zs.next_out = out;
-        zs.avail_out = sizeof out;
+        zs.avail_out = uInt(std::min<std::uint64_t>(sizeof out, blockFull - produced));
+        const uInt room = zs.avail_out;
         r = inflate(&zs, Z_NO_FLUSH);
-        std::uint64_t n = sizeof out - zs.avail_out;
+        std::uint64_t n = room - zs.avail_out;
         if (produced < kKept) std::memcpy(kept + produced, out, std::size_t(std::min<std::uint64_t>(n, kKept - produced)));
         produced += n;
     }
     std::string damage = zs.msg ? zs.msg : "";
     inflateEnd(&zs);
-    if (produced > unpackedSize) produced = unpackedSize;  // the reader's block ends there
-    if (r != Z_STREAM_END && produced < unpackedSize)
+    if (r != Z_STREAM_END && produced < blockFull)
         return r == Z_OK || r == Z_BUF_ERROR ? "its stream is cut off" : "its stream is damaged (zlib: " + damage + ")";
+    if (produced > unpackedSize) produced = unpackedSize;  // the reader's block ends there
     return ArchiveImageFault(kept, produced);
 }
 
-}  // namespace
+// What the walk over a file's entries found; checked once per file.
+struct ArchiveFindings {
+    bool faulty = false;
+};
 
-void CheckArchiveOnce(const std::string& hostPath, int fd) {
-    if (!NameEndsWith(hostPath, ".tpx") || !FirstTime(hostPath)) return;
+std::map<std::string, ArchiveFindings>& Checked() {
+    static auto* checked = new std::map<std::string, ArchiveFindings>;
+    return *checked;
+}
+
+// Walks every entry of the archive and says the first fault with what it costs. An entry
+// cut off by the end of the file takes all the entries after it with it.
+bool ReportArchiveFault(const std::string& hostPath, int fd) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return;
+    if (::fstat(fd, &info) != 0) return false;
     std::uint64_t size = std::uint64_t(info.st_size), at = 0;
     std::string first;
     int lost = 0;
+    int cutAt = -1;  // the entry the end of the file falls in
     for (unsigned entry = 0; at < size && entry < kEntriesChecked; ++entry) {
         std::string fault;
         unsigned char header[8];
         std::uint64_t next = size;
         if (size - at < 8 || ::pread(fd, header, 8, off_t(at)) != 8) {
             fault = "its header is cut off by the end of the file";
+            cutAt = int(entry);
         } else {
             next = at + 8 + U32(header);
-            fault = next > size ? "it is cut off by the end of the file" : EntryFault(fd, at + 8, U32(header + 4));
+            if (next > size) {
+                fault = "it is cut off by the end of the file";
+                cutAt = int(entry);
+            } else {
+                fault = EntryFault(fd, at + 8, U32(header + 4));
+            }
         }
         if (!fault.empty()) {
             if (first.empty()) first = "entry " + std::to_string(entry) + ": " + fault;
-            ++lost;
+            if (cutAt < 0) ++lost;
         }
         at = next;
     }
-    if (size == 0) first = "the file is empty", lost = -1;
-    if (first.empty()) return;
-    std::string means = lost < 0    ? "pictures will be empty"
-                        : lost == 1 ? "that picture will be empty"
-                                    : std::to_string(lost) + " pictures will be empty";
+    if (size == 0) first = "the file is empty", cutAt = 0;
+    if (first.empty()) return false;
+    std::string means;
+    if (cutAt < 0)
+        means = lost == 1 ? "that picture will be empty" : std::to_string(lost) + " pictures will be empty";
+    else if (cutAt == 0)
+        means = "pictures will be empty";
+    else if (lost == 0)
+        means = "pictures from entry " + std::to_string(cutAt) + " on will be empty";
+    else
+        means = std::to_string(lost) + (lost == 1 ? " picture" : " pictures") + " before entry " +
+                std::to_string(cutAt) + " and all from it on will be empty";
     ReportOnce(hostPath + ": damaged archive: " + first + " (" + means + ")");
+    return true;
 }
 
-void NoteReadAtEnd(const std::string& hostPath) {
+// The findings for the file, walking it the first time it is asked about.
+const ArchiveFindings& FindingsOnce(const std::string& hostPath, int fd) {
+    auto found = Checked().find(hostPath);
+    if (found != Checked().end()) return found->second;
+    ArchiveFindings findings;
+    findings.faulty = ReportArchiveFault(hostPath, fd);
+    return Checked().emplace(hostPath, findings).first->second;
+}
+
+}  // namespace
+
+void CheckArchiveOnce(const std::string& hostPath, int fd) {
+    if (NameEndsWith(hostPath, ".tpx")) FindingsOnce(hostPath, fd);
+}
+
+void NoteReadAtEnd(const std::string& hostPath, int fd) {
     if (!NameEndsWith(hostPath, ".tpx")) return;
+    // A damaged or cut archive is read past its end as a matter of course: its own line
+    // says what is lost.
+    if (FindingsOnce(hostPath, fd).faulty) return;
     ReportOnce(hostPath + ": damaged archive: it ends before an entry the game asks for (pictures past its end will "
                           "be empty)");
 }

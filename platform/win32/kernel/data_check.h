@@ -18,13 +18,15 @@ std::string ArchiveImageFault(const unsigned char* image, std::uint64_t size);
 // since it was opened gave the archive reader no picture: that is when the archive is checked.
 unsigned long PicturesMade();
 void NotePictureMade();
-// For a ".tpx" file opened as fd: every entry must lie inside the file, expand completely
-// and hold a bitmap the archive reader takes; the first fault and the number of pictures
-// lost are reported. Nothing for other names, or for a file checked before.
+// For a ".tpx" file opened as fd: every entry must lie inside the file, expand as the
+// archive reader expands it (its check value included) and hold a bitmap the reader takes;
+// the first fault and the pictures lost are reported. Nothing for other names, or for a
+// file checked before.
 void CheckArchiveOnce(const std::string& hostPath, int fd);
-// A read that found nothing at the end of a ".tpx" file: the archive reader never reads
-// past the stream it expands, so the game asked for an entry the archive does not hold.
-void NoteReadAtEnd(const std::string& hostPath);
+// A read that found nothing at the end of a ".tpx" file opened as fd. The archive reader
+// never reads past a whole stream, so either the archive is damaged, which is then said as
+// CheckArchiveOnce says it, or the game asked for an entry the archive does not hold.
+void NoteReadAtEnd(const std::string& hostPath, int fd);
 // For a ".wav" file: a RIFF WAVE form with a PCM format DirectSound can play and a data
 // chunk inside the file, found through file as the sound bank looks for them (bytes are
 // its contents). The position is moved.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -21,19 +22,16 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The one entry of folder named like name whatever the case, or "" when none or several are.
-std::string MatchInFolder(const std::string& folder, const std::string& name) {
+// The entries of folder named like name whatever the case, sorted.
+std::vector<std::string> MatchesInFolder(const std::string& folder, const std::string& name) {
+    std::vector<std::string> found;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return "";
-    std::string found;
-    int matches = 0;
-    while (dirent* entry = ::readdir(dir)) {
-        if (::strcasecmp(entry->d_name, name.c_str()) != 0) continue;
-        found = entry->d_name;
-        ++matches;
-    }
+    if (!dir) return found;
+    while (dirent* entry = ::readdir(dir))
+        if (::strcasecmp(entry->d_name, name.c_str()) == 0) found.push_back(entry->d_name);
     ::closedir(dir);
-    return matches == 1 ? found : "";
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 std::string SizeText(std::size_t bytes) {
@@ -43,7 +41,8 @@ std::string SizeText(std::size_t bytes) {
 
 }  // namespace
 
-std::string MatchCase(const std::string& hostPath) {
+std::string MatchCase(const std::string& hostPath, CaseClash* clash) {
+    if (clash) *clash = CaseClash{};
     if (hostPath.empty() || Exists(hostPath)) return hostPath;
     bool absolute = hostPath[0] == '/';
     std::string out;  // the parts resolved so far, without a trailing slash
@@ -56,9 +55,13 @@ std::string MatchCase(const std::string& hostPath) {
         if (part.empty()) continue;
         std::string lead = out.empty() ? (absolute ? "/" : "") : out + "/";
         if (!Exists(lead + part)) {
-            std::string match = MatchInFolder(out.empty() ? (absolute ? "/" : ".") : out, part);
-            if (match.empty()) return hostPath;
-            part = match;
+            const std::string folder = out.empty() ? (absolute ? "/" : ".") : out;
+            std::vector<std::string> matches = MatchesInFolder(folder, part);
+            if (matches.size() != 1) {
+                if (clash && matches.size() > 1) *clash = CaseClash{out, matches};
+                return hostPath;
+            }
+            part = matches[0];
         }
         out = lead + part;
     }

@@ -10,8 +10,13 @@ namespace win32 {
 
 // The path with each part that does not exist as written replaced by the one entry of its
 // folder whose name matches it case-insensitively; as written when there is none, or more
-// than one.
-std::string MatchCase(const std::string& hostPath);
+// than one. With several, clash (when given) receives their names, sorted, and the folder
+// they are in as the resolved path up to them.
+struct CaseClash {
+    std::string folder;
+    std::vector<std::string> names;
+};
+std::string MatchCase(const std::string& hostPath, CaseClash* clash = nullptr);
 
 // A read-only, close-on-exec descriptor of a regular file, or -1 with the reason (the
 // system's message, or "not a regular file") and errno (EISDIR for a folder, EINVAL for

@@ -112,7 +112,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD count, DWORD* read, OVERLAPPED
         return FALSE;
     }
     DWORD total = file->Read(static_cast<std::uint8_t*>(buffer), count);
-    if (total == 0 && count > 0) win32::NoteReadAtEnd(file->path);
+    if (total == 0 && count > 0) win32::NoteReadAtEnd(file->path, file->Descriptor());
     if (read) *read = total;
     return TRUE;
 }

@@ -50,6 +50,16 @@ std::string WorkingFolder() {
     return ::getcwd(buffer, sizeof buffer) ? buffer : ".";
 }
 
+// Why a name was not found although entries differing from it only in case are there: the
+// original platform's names are case-blind, and which of them was meant can't be told.
+std::string NamesClash(const std::vector<std::string>& names) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return "not there as written, and " + list + (names.size() == 2 ? " both" : " all") +
+           " match it whatever the case";
+}
+
 }  // namespace
 
 void ReportOnce(const std::string& text) {
@@ -62,10 +72,26 @@ void ReportOnce(const std::string& text) {
 
 void ReportUnusable(const std::string& path, const std::string& reason) {
     std::string folder = Folder(path);
-    if (reason == std::strerror(ENOENT) && !folder.empty() && !IsFolder(MatchCase(folder))) {
-        std::string where = folder[0] == '/' ? "" : " in " + WorkingFolder();
-        ReportOnce(folder + "/: " + reason + where + " (pictures, sound and music are off)");
-        return;
+    const bool missing = reason == std::strerror(ENOENT);
+    // A folder that is missing, or is something else (a file, a link to a device), is one
+    // cause for all the files in it.
+    if ((missing || reason == std::strerror(ENOTDIR)) && !folder.empty()) {
+        CaseClash clash;
+        const std::string found = MatchCase(folder, &clash);
+        if (!IsFolder(found)) {
+            std::string where = folder[0] == '/' ? "" : " in " + WorkingFolder();
+            std::string why = clash.names.empty() ? reason : NamesClash(clash.names);
+            ReportOnce(folder + "/: " + why + where + " (pictures, sound and music are off)");
+            return;
+        }
+    }
+    if (missing) {
+        CaseClash clash;
+        MatchCase(path, &clash);
+        if (!clash.names.empty()) {
+            ReportOnce(path + ": " + NamesClash(clash.names) + " (" + Consequence(path) + ")");
+            return;
+        }
     }
     ReportOnce(path + ": " + reason + " (" + Consequence(path) + ")");
 }
