@@ -21,6 +21,9 @@ const std::string& FilePath() {
         close(fd);
         return std::string(name);
     }();
+    // libFuzzer ends through exit(), so the scratch file goes with the run.
+    static const bool removed_at_exit = std::atexit([] { unlink(path.c_str()); }) == 0;
+    (void)removed_at_exit;
     return path;
 }
 
