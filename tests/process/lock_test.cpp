@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -145,6 +146,8 @@ bool FileHas(const std::string& path, const std::string& text) {
 // one that clears it last must not take away the lock file the other has made since.
 TEST(LockRaceTest, TwoStartsClearingAStaleEntryLeaveOneGame) {
     if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    if (std::system("/usr/bin/strace -o /dev/null /bin/true 2>/dev/null") != 0)
+        GTEST_SKIP() << "strace may not trace here";
     proc::PrivateDir runtime, logs;
     const std::string lock = runtime.Path() + kLockName, log = logs.Path() + "/held";
     ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
