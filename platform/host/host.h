@@ -143,8 +143,14 @@ public:
 Host& Current();
 void Install(Host* host);
 
+// The first call of a program: descriptors 0 to 2 open (to /dev/null where they were
+// closed), so that nothing opened later takes their place, and SIGPIPE ignored, so that
+// writing to a reader that went away fails with EPIPE instead of ending the process. In a
+// program that calls it, this is done before its objects of static storage are made, too.
+void PrepareStandardStreams();
 // SIGINT, SIGTERM and SIGHUP become a request to end the game, as closing it would but
-// without asking. Called first thing by a program; no library installs handlers of its own.
+// without asking. Called by a program right after that; no library installs handlers of
+// its own.
 void CatchEndSignals();
 // True from the first of those signals on. Modal boxes and dialogs give up at once, and
 // the window layer ends the game through its windows' own teardown.

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace proc {
 
@@ -19,7 +20,7 @@ double NowMs() {
 }
 
 Child::Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-             const std::string& cwd) {
+             const std::string& cwd, Streams streams) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
     if (pipe2(err, O_CLOEXEC) != 0) {
@@ -27,12 +28,17 @@ Child::Child(const std::string& program, const std::vector<std::string>& args, c
         close(out[1]);
         return;
     }
+    // A reader gone before the child exists: its first write finds the pipe broken.
+    if (streams.out == Stream::ReaderGone) close(std::exchange(out[0], -1));
+    if (streams.err == Stream::ReaderGone) close(std::exchange(err[0], -1));
     std::vector<std::string> argvStrings{program};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     pid_ = fork();
     if (pid_ == 0) {
         dup2(out[1], 1);
         dup2(err[1], 2);
+        if (streams.out == Stream::Closed) close(1);
+        if (streams.err == Stream::Closed) close(2);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         for (const std::string& e : env) {
             std::size_t eq = e.find('=');
@@ -46,7 +52,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& args, c
         for (std::string& a : argvStrings) argv.push_back(a.data());
         argv.push_back(nullptr);
         // The test runner's signal dispositions are not the child's business.
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, SIG_DFL);
         execv(program.c_str(), argv.data());
         _exit(127);
     }

@@ -7,12 +7,20 @@
 
 namespace proc {
 
+// What the child's standard output or error is: a pipe the test reads, a pipe whose
+// reader is gone before the child starts, or no descriptor at all.
+enum class Stream { Read, ReaderGone, Closed };
+struct Streams {
+    Stream out = Stream::Read;
+    Stream err = Stream::Read;
+};
+
 class Child {
 public:
     // Runs program with args in folder cwd; env entries ("NAME=value") are set on top of
     // this process's environment, and an entry "NAME=" with nothing after it removes NAME.
     Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-          const std::string& cwd);
+          const std::string& cwd, Streams streams = {});
     ~Child();  // kills a child still running
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;

@@ -56,6 +56,7 @@ void Poll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::PrepareStandardStreams();
     host::CatchEndSignals();
     phase = argc > 1 ? argv[1] : "title";
     host::Install(&headlessHost);

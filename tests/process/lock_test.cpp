@@ -1,13 +1,17 @@
 // The single-instance lock against what may be found at its place, on real processes: a
 // stale link or empty directory is replaced and the game starts, holding the lock; what
-// can't be replaced makes the start end at once with 0 and one line saying why.
+// can't be replaced makes the start end at once with 0 and one line saying why; two starts
+// racing to replace a stale entry leave one game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,5 +125,55 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  false}),
     Name);
+
+// The first child of process pid, 0 when it has none.
+int ChildOf(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    int child = 0;
+    in >> child;
+    return child;
+}
+
+bool FileHas(const std::string& path, const std::string& text) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str().find(text) != std::string::npos;
+}
+
+// A start that found a FIFO in the lock's place is held up by a tracer for three seconds
+// as it takes the FIFO away; another start comes meanwhile and finds the FIFO too. The
+// one that clears it last must not take away the lock file the other has made since.
+TEST(LockRaceTest, TwoStartsClearingAStaleEntryLeaveOneGame) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    if (std::system("/usr/bin/strace -o /dev/null /bin/true 2>/dev/null") != 0)
+        GTEST_SKIP() << "strace may not trace here";
+    proc::PrivateDir runtime, logs;
+    const std::string lock = runtime.Path() + kLockName, log = logs.Path() + "/held";
+    ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+    const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime.Path()};
+    proc::Child held("/usr/bin/strace",
+                     {"-f", "--seccomp-bpf", "-o", log, "-e", "trace=unlink,unlinkat", "-e",
+                      "inject=unlink,unlinkat:delay_enter=3000000", SORVANE_HEADLESS_GAME, "dialog"},
+                     env, SORVANE_BINARY_DIR);
+    // The tracer writes the call out as it begins, before holding it up.
+    for (int i = 0; i < 2000 && !FileHas(log, lock); ++i) usleep(10 * 1000);
+    ASSERT_TRUE(FileHas(log, lock)) << held.Errors();
+    proc::Child other(SORVANE_HEADLESS_GAME, {"dialog"}, env, SORVANE_BINARY_DIR);
+
+    // One reaches the dialog; the other finds it running and ends at once, silently.
+    bool otherRuns = other.WaitForLine("ready dialog", 20000);
+    bool heldRuns = held.WaitForLine("ready dialog", 20000);
+    EXPECT_NE(otherRuns, heldRuns) << "held: " << held.Output() << "\nother: " << other.Output();
+    struct stat st;
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    int game = ChildOf(held.Pid());
+    if (heldRuns && game > 0) kill(game, SIGTERM);
+    if (otherRuns) other.Signal(SIGTERM);
+    EXPECT_EQ(other.Wait(10000), 0) << other.Errors();
+    EXPECT_EQ(held.Wait(10000), 0) << held.Errors();
+    EXPECT_EQ(other.Errors(), "");
+}
 
 }  // namespace

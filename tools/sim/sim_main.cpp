@@ -1,6 +1,8 @@
 // sorvane-sim: the game on the headless host and a virtual clock, with its events as
 // JSON lines and chosen frames as PNG files.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,16 +16,19 @@
 namespace {
 
 const sim::Game* running = nullptr;
+int traceError = 0;  // why standard output stopped taking the trace
 
 void WriteEvent(const char* event, const trace::Field* fields, int count) {
     std::string line = sim::EventJson(event, running ? running->CurrentFrame() : 0, timeGetTime(), fields, count);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
+    if (std::ferror(stdout) && !traceError) traceError = errno ? errno : EIO;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::PrepareStandardStreams();
     sim::Options options;
     std::string error;
     if (!sim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -38,7 +43,7 @@ int main(int argc, char** argv) {
     if (options.trace) trace::sink = WriteEvent;
 
     if (!game.Start()) std::fprintf(stderr, "sorvane-sim: the scene set-up failed\n");
-    for (std::uint32_t k = 1; k <= options.frames; ++k) {
+    for (std::uint32_t k = 1; k <= options.frames && !traceError; ++k) {
         game.Frame(k);
         for (const auto& [frame, file] : options.pngs) {
             if (frame != k) continue;
@@ -49,9 +54,15 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "sorvane-sim: cannot write %s: %s\n", file.c_str(), reason.c_str());
         }
     }
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 && !traceError) traceError = errno ? errno : EIO;
 
     trace::sink = nullptr;  // the teardown is not part of the record
     game.Close();
+    if (traceError) {
+        // A reader that went away ends the run quietly, as it ends any filter.
+        if (traceError != EPIPE)
+            std::fprintf(stderr, "sorvane-sim: cannot write the trace: %s\n", std::strerror(traceError));
+        return 1;
+    }
     return 0;
 }

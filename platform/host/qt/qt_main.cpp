@@ -73,6 +73,7 @@ bool Set(const char* name) {
 }  // namespace
 
 int main(int, char** argv) {
+    host::PrepareStandardStreams();
     host::CatchEndSignals();
     if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) NoDisplay();
     // The desktop's scale is followed (Qt's own high-DPI scaling, on by default): the game

@@ -62,52 +62,98 @@ std::string KindOf(mode_t mode) {
     return "a device";
 }
 
-// Opens the lock file, never through a link and never truncating it. A stale entry of
-// another kind at its place (a link, dangling or not, an empty directory, a FIFO) that is
-// ours in our private folder is taken away first. -1 with *why set when it can't be had.
-int OpenLockFile(const std::string& dir, const std::string& path, std::string* why) {
-    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    int fd = open(path.c_str(), kFlags | O_CREAT, 0600);
+// Replacing a stale entry is done only under a lock on the folder itself, taken by every
+// start that replaces one: a start seeing a FIFO, then preempted before it takes it away,
+// would otherwise take away the lock file another start has just made in its place, and
+// both would run. The entry is looked at again under that lock; nobody removes a regular
+// file, so one found there is left alone.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& dir) : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    // Another start holds it for a few system calls, but a stopped process or another
+    // program may hold it longer: waits up to ten seconds, then gives up.
+    bool Take(std::string* why) {
+        if (fd_ < 0) {
+            *why = std::string("its folder can't be opened: ") + std::strerror(errno);
+            return false;
+        }
+        for (int waited = 0; flock(fd_, LOCK_EX | LOCK_NB) != 0; waited += 10) {
+            if (errno != EWOULDBLOCK) {
+                *why = std::string("its folder can't be locked: ") + std::strerror(errno);
+                return false;
+            }
+            if (waited >= 10000) {
+                *why = "its folder stays locked by another process";
+                return false;
+            }
+            usleep(10 * 1000);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
+// Takes away what is at path if it is a stale entry of another kind: ours, in our private
+// folder, a link (dangling or not), an empty directory, a FIFO. True when the way is clear
+// or a regular file has come in the meantime; false with *why set when it can't be.
+bool ClearStaleEntry(const std::string& dir, const std::string& path, std::string* why) {
+    FolderLock folder(dir);
+    if (!folder.Take(why)) return false;
     struct stat st;
-    if (fd >= 0) {
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
-        close(fd);
-    }
-    int error = errno;
     if (lstat(path.c_str(), &st) != 0) {
-        *why = std::strerror(error);
-        return -1;
+        if (errno == ENOENT) return true;
+        *why = std::strerror(errno);
+        return false;
     }
-    if (S_ISREG(st.st_mode)) {
-        *why = std::strerror(error);
-        return -1;
-    }
+    if (S_ISREG(st.st_mode)) return true;
     const std::string kind = KindOf(st.st_mode);
     if (st.st_uid != geteuid()) {
         *why = kind + " of another user is in its place";
-        return -1;
+        return false;
     }
     if (!PrivateDirectory(dir)) {
         *why = kind + " is in its place, in a folder others can write to";
-        return -1;
+        return false;
     }
     if ((S_ISDIR(st.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str())) != 0) {
         *why = kind + " is in its place: " + std::strerror(errno);
-        return -1;
+        return false;
     }
-    fd = open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
-    // Another start may have made it in the meantime; its file is as good as ours.
-    if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), kFlags, 0600);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return -1;
+    return true;
+}
+
+// Opens the lock file, never through a link and never truncating it, clearing a stale
+// entry at its place first. -1 with *why set when it can't be had.
+int OpenLockFile(const std::string& dir, const std::string& path, std::string* why) {
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    // Other starts may be clearing and creating at the same time; a few turns settle it.
+    int regularRefusals = 0;
+    for (int turn = 0; turn < 8; ++turn) {
+        int fd = open(path.c_str(), kFlags | O_CREAT, 0600);
+        struct stat st;
+        if (fd >= 0) {
+            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+            close(fd);
+        } else if (int error = errno; lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            // A regular file that can't be opened says why, unless it has only just come
+            // in the place of something else.
+            if (++regularRefusals == 2) {
+                *why = std::strerror(error);
+                return -1;
+            }
+            continue;
+        }
+        if (!ClearStaleEntry(dir, path, why)) return -1;
     }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        *why = "it is not a regular file";
-        return -1;
-    }
-    return fd;
+    *why = "what is in its place keeps changing";
+    return -1;
 }
 
 // A lock that can't be had must not let every start run: it is reported, once, and the
