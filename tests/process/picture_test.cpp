@@ -43,7 +43,8 @@ protected:
         client_ = std::make_unique<proc::XClient>(x_->Display());
         ASSERT_TRUE(client_->WaitForWindowManager(10000));
         std::vector<std::string> env = common;
-        env.insert(env.end(), {"QT_QPA_PLATFORM=", "SDL_AUDIODRIVER=dummy", "QT_SCALE_FACTOR=" + std::to_string(scale_)});
+        env.insert(env.end(),
+                   {"QT_QPA_PLATFORM=", "SDL_AUDIODRIVER=dummy", "QT_SCALE_FACTOR=" + std::to_string(scale_)});
         game_ = std::make_unique<proc::Child>(SORVANE_PROGRAM, std::vector<std::string>{}, env, SORVANE_BINARY_DIR);
         std::uint32_t dialog = client_->WaitForWindow("Infomation", 20000);
         ASSERT_NE(dialog, 0u) << game_->Errors();
