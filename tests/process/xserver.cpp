@@ -32,9 +32,9 @@ bool Serves(const std::string& display) {
     return false;
 }
 
-// Starts Xvfb on display n, or the next free one; its pid once it is ready (and the
-// display it took in *taken), -1 when it could not start.
-int Start(int n, int depth, int* taken) {
+// Starts Xvfb on display n, or the next free one, with a screen of that size and depth; its
+// pid once it is ready (and the display it took in *taken), -1 when it could not start.
+int Start(int n, int depth, const std::string& size, int* taken) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) return -1;
     pid_t pid = fork();
@@ -47,7 +47,7 @@ int Start(int n, int depth, int* taken) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        std::string display = ":" + std::to_string(n), screen = "1024x768x" + std::to_string(depth);
+        std::string display = ":" + std::to_string(n), screen = size + "x" + std::to_string(depth);
         execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten",
                "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
@@ -67,24 +67,24 @@ int Start(int n, int depth, int* taken) {
 
 }  // namespace
 
-XServer::XServer(int depth) {
+XServer::XServer(int depth, const std::string& size) {
     int first, last;
     Range(first, last);
     // Tests running side by side may hold every display of the range for a while.
     for (int round = 0; round < 60 && pid_ < 0; ++round) {
         if (round) sleep(1);
-        for (int n = first; n <= last && pid_ < 0; ++n) TryDisplay(n, depth);
+        for (int n = first; n <= last && pid_ < 0; ++n) TryDisplay(n, depth, size);
     }
 }
 
-void XServer::TryDisplay(int n, int depth) {
+void XServer::TryDisplay(int n, int depth, const std::string& size) {
     // Tests take their displays through a lock of their own: Xvfb alone lets two servers
     // start on one display number.
     std::string claim = "/tmp/sorvane-test-display-" + std::to_string(n) + ".lock";
     claim_ = open(claim.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (claim_ < 0) return;
     int taken = -1;
-    if (flock(claim_, LOCK_EX | LOCK_NB) == 0) pid_ = Start(n, depth, &taken);
+    if (flock(claim_, LOCK_EX | LOCK_NB) == 0) pid_ = Start(n, depth, size, &taken);
     // A server that went on to another number is on a display not claimed.
     if (pid_ > 0 && taken != n) Kill();
     if (pid_ > 0) {

@@ -7,9 +7,10 @@ namespace proc {
 
 class XServer {
 public:
-    // depth: of the screen, 1024 by 768. Displays are tried from SORVANE_TEST_DISPLAYS
-    // ("FIRST-LAST"), 90-119 when it is not set, for up to a minute while all are taken.
-    explicit XServer(int depth = 24);
+    // depth: of the screen, 1024 by 768 unless size says otherwise ("2048x1536"). Displays
+    // are tried from SORVANE_TEST_DISPLAYS ("FIRST-LAST"), 90-119 when it is not set, for up
+    // to a minute while all are taken.
+    explicit XServer(int depth = 24, const std::string& size = "1024x768");
     ~XServer();  // ends the server if it still runs
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -21,7 +22,7 @@ public:
     void Kill();
 
 private:
-    void TryDisplay(int n, int depth);
+    void TryDisplay(int n, int depth, const std::string& size);
 
     int pid_ = -1;
     int claim_ = -1;  // the lock that keeps other tests off the display

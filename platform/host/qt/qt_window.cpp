@@ -284,7 +284,9 @@ void HostWindow::PresentPainted(const host::Frame& f, bool fresh) {
 }
 
 QRect HostWindow::DirectArea(QSize frame, int& scale) const {
-    if (client_->size() != frame || !isVisible()) return {};
+    // A client area with an X window of its own covers this one's: rows flushed here would
+    // land under it. Qt's paint flushes to whichever window shows the widget.
+    if (client_->size() != frame || !isVisible() || client_->internalWinId()) return {};
     QWindow* handle = windowHandle();
     QBackingStore* store = backingStore();
     if (!handle || !handle->isExposed() || !store) return {};

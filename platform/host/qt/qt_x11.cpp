@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -43,8 +44,14 @@ int X11BitsPerPixel(int depth) {
 
 void X11ClearTitle(QWidget* window) {
     xcb_connection_t* c = Connection();
-    if (!c || !window || xcb_connection_has_error(c)) return;
-    auto id = xcb_window_t(window->winId());
+    if (!c || !window || !window->isWindow() || xcb_connection_has_error(c)) return;
+    // Not winId(): it marks the widget native, and a native widget makes every other child
+    // of its parent native too, the owner's menu bar and client area among them. Frames the
+    // owner's store flushes to its own X window would then land under theirs.
+    window->createWinId();
+    QWindow* handle = window->windowHandle();
+    if (!handle) return;
+    auto id = xcb_window_t(handle->winId());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_atom_t netName = Atom(c, "_NET_WM_NAME"), utf8 = Atom(c, "UTF8_STRING");
     if (netName != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE)
