@@ -17,7 +17,9 @@ namespace {
 
 constexpr char kLostLine[] = "sorvane: the display connection was lost\n";
 
-enum class Phase { Dialog, Scene, Box };
+// Clock: the two seconds before the dialog, when the processor's clock is measured in a
+// loop that polls nothing.
+enum class Phase { Clock, Dialog, Scene, Box };
 
 class ProgramTest : public testing::Test {
 protected:
@@ -35,6 +37,14 @@ protected:
     }
     // Takes the program to the phase as a user would: OK in the dialog, then the close box.
     void GoTo(Phase phase) {
+        if (phase == Phase::Clock) {
+            // The lock is taken as the program starts, just before the measurement.
+            const std::string lock = runtime.Path() + "/sorvane-mutex-Sorvane.lock";
+            for (int i = 0; i < 1000 && access(lock.c_str(), F_OK) != 0; ++i) usleep(20000);
+            ASSERT_EQ(access(lock.c_str(), F_OK), 0) << game->Errors();
+            usleep(500 * 1000);
+            return;
+        }
         std::uint32_t dialog = client->WaitForWindow("Infomation", 20000);
         ASSERT_NE(dialog, 0u) << x->Display() << "\n" << game->Output() << game->Errors();
         if (phase == Phase::Dialog) return;
@@ -55,7 +65,9 @@ protected:
     std::unique_ptr<proc::XClient> client;
 };
 
-const char* PhaseName(Phase p) { return p == Phase::Dialog ? "dialog" : p == Phase::Scene ? "scene" : "box"; }
+const char* PhaseName(Phase p) {
+    return p == Phase::Clock ? "clock" : p == Phase::Dialog ? "dialog" : p == Phase::Scene ? "scene" : "box";
+}
 
 struct SignalCase {
     Phase phase;
@@ -108,9 +120,11 @@ TEST_P(ProgramLostDisplayTest, EndsItWithOneLineAndZero) {
     EXPECT_NE(errors.find(kLostLine), std::string::npos) << errors;
     EXPECT_EQ(errors.find(kLostLine), errors.rfind(kLostLine)) << errors;
     EXPECT_EQ(errors.find("X11"), std::string::npos) << errors;
+    EXPECT_EQ(errors, kLostLine);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPhase, ProgramLostDisplayTest, testing::Values(Phase::Dialog, Phase::Scene, Phase::Box),
+INSTANTIATE_TEST_SUITE_P(EveryPhase, ProgramLostDisplayTest,
+                         testing::Values(Phase::Clock, Phase::Dialog, Phase::Scene, Phase::Box),
                          [](const testing::TestParamInfo<Phase>& info) { return PhaseName(info.param); });
 
 TEST_F(ProgramTest, QtOptionsOnTheCommandLineChangeNothing) {

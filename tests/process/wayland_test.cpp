@@ -25,7 +25,16 @@ bool WaitFor(const std::string& path, int timeoutMs) {
     return true;
 }
 
-TEST(WaylandProgram, LostCompositorEndsItWithOneLineAndZero) {
+struct LossCase {
+    const char* phase;
+    int msAfterTheLock;  // when the compositor goes
+};
+
+class WaylandProgram : public testing::TestWithParam<LossCase> {};
+
+// Whichever thread of Qt's sees the compositor go, the game ends on its own: the one line
+// and nothing else, not even Qt's word of it.
+TEST_P(WaylandProgram, LostCompositorEndsItWithOneLineAndZero) {
     proc::PrivateDir runtime;
     proc::Child weston("/usr/bin/weston", {"--backend=headless-backend.so", "--socket=wl-test", "--idle-time=0"},
                        {"XDG_RUNTIME_DIR=" + runtime.Path(), "DISPLAY=", "WAYLAND_DISPLAY="}, "/");
@@ -35,16 +44,16 @@ TEST(WaylandProgram, LostCompositorEndsItWithOneLineAndZero) {
                       "DISPLAY=", "SDL_AUDIODRIVER=dummy"},
                      SORVANE_BINARY_DIR);
     // The lock is taken as the program starts; the dialog follows once the processor's
-    // clock has been measured, for two seconds.
+    // clock has been measured, for two seconds, in a loop that polls nothing.
     ASSERT_TRUE(WaitFor(runtime.Path() + "/sorvane-mutex-Sorvane.lock", 20000)) << game.Errors();
-    usleep(2500000);
+    usleep(useconds_t(GetParam().msAfterTheLock) * 1000);
     weston.Signal(SIGKILL);
     EXPECT_EQ(game.Wait(10000), 0) << game.Errors();
-    const std::string& errors = game.Errors();
-    const std::string line = "sorvane: the display connection was lost\n";
-    EXPECT_NE(errors.find(line), std::string::npos) << errors;
-    EXPECT_EQ(errors.find(line), errors.rfind(line)) << errors;
-    EXPECT_EQ(errors.find("Wayland connection broke"), std::string::npos) << errors;
+    EXPECT_EQ(game.Errors(), "sorvane: the display connection was lost\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPhase, WaylandProgram,
+                         testing::Values(LossCase{"clock", 500}, LossCase{"dialog", 2500}),
+                         [](const testing::TestParamInfo<LossCase>& info) { return info.param.phase; });
 
 }  // namespace

@@ -35,7 +35,7 @@ QtHost::QtHost() {
 }
 
 QtHost::~QtHost() {
-    if (preparing_.joinable()) preparing_.join();
+    FinishPreparing();
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(&presses_);
 }
 

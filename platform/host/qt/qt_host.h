@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <future>
 #include <map>
 #include <memory>
 #include <thread>
@@ -58,11 +59,18 @@ public:
     // boxes and dialogs do nothing; the screen reads as empty).
     void DisplayLost() { lost_ = true; }
 
+    // Lets PrepareDialog's thread end and joins it: before a dialog is made, with the host,
+    // and at the latest as the process ends, whether or not a dialog was made.
+    void FinishPreparing();
+
 private:
     // Gives up the open boxes and dialogs once the process is asked to end.
     void EndModals();
 
-    std::thread preparing_;  // PrepareDialog's work, joined before a dialog is made
+    // PrepareDialog's work. Its thread, once done, waits for FinishPreparing to end: then its
+    // end (Qt's caches of the thread go with it) never meets the process's.
+    std::thread preparing_;
+    std::promise<void> mayEnd_;
     std::vector<QDialog*> modals_;  // open boxes and dialogs, innermost last
     std::unique_ptr<QSocketNotifier> endNotifier_;
     bool lost_ = false;

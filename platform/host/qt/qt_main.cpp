@@ -1,10 +1,12 @@
 // The program: a Qt application, the Qt host installed, the start-up values taken, then
 // the game's entry point. The exit code is the game's.
 #include <QApplication>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -19,9 +21,14 @@
 
 namespace {
 
-bool constructing = false;
+// Qt's own threads report too: what the handler reads is atomic.
+std::atomic<bool> constructing{false};
 std::vector<std::string> held;  // Qt's messages while the application is being made
-qt::QtHost* installed = nullptr;
+std::atomic<qt::QtHost*> installed{nullptr};
+// Made before main, on the thread that runs the game.
+const std::thread::id mainThread = std::this_thread::get_id();
+std::atomic<bool> lost{false};  // the display is gone: Qt's messages are no longer shown
+bool ending = false;            // the main thread is taking the game down
 
 [[noreturn]] void NoDisplay() {
     std::fputs("sorvane: no display could be opened\n", stderr);
@@ -37,19 +44,29 @@ bool DisplayIsLost(QtMsgType type, const QString& message) {
     return message.contains(QLatin1String("Wayland connection broke"));
 }
 
-// Ends the game from wherever Qt noticed the loss: the windows go through their own
-// teardown as a confirmed close takes them, with nothing sent to the display any more.
+// Ends the game on the main thread: the windows go through their own teardown as a
+// confirmed close takes them, with nothing sent to the display any more.
 [[noreturn]] void DisplayLost() {
-    static bool ending = false;
     if (ending) std::_Exit(0);
     ending = true;
+    lost.store(true);
     std::fputs("sorvane: the display connection was lost\n", stderr);
     std::fflush(stderr);
-    if (installed) installed->DisplayLost();
+    installed.load()->DisplayLost();
     win32::DestroyAllWindows();
     CoUninitialize();
     D3DXUninitialize();
     std::exit(0);
+}
+
+// Qt's Wayland event threads notice a broken connection on their own: the loss is handed to
+// the main thread, which takes it in its next event loop or poll (after the processor's
+// clock is measured, if it is being measured).
+void HandOver() {
+    if (!lost.exchange(true))
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+            if (!ending) DisplayLost();
+        }, Qt::QueuedConnection);
 }
 
 // While the application is being made, Qt's complaints are held back: if it cannot
@@ -60,7 +77,20 @@ void Messages(QtMsgType type, const QMessageLogContext&, const QString& message)
         held.push_back(message.toStdString());
         return;
     }
-    if (installed && DisplayIsLost(type, message)) DisplayLost();
+    const bool isLoss = installed.load() && DisplayIsLost(type, message);
+    if (isLoss || lost.load()) {
+        if (std::this_thread::get_id() != mainThread) {
+            if (isLoss) HandOver();
+            // Qt ends the process itself after its own word of the loss, or a fatal message.
+            if (type == QtFatalMsg || message.contains(QLatin1String("connection broke")))
+                for (;;) pause();
+            return;
+        }
+        if (!ending) DisplayLost();
+        // What Qt says while the windows go is of no use; a fatal message ends it as the loss would.
+        if (type == QtFatalMsg) std::_Exit(0);
+        return;
+    }
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     if (type == QtFatalMsg) std::abort();
 }

@@ -157,6 +157,28 @@ host::BoxAnswer QtHost::MessageBox(host::WindowId owner, const std::string& text
     return result == QMessageBox::Yes ? host::BoxAnswer::Yes : host::BoxAnswer::No;
 }
 
+namespace {
+
+// The host whose preparation is still to finish, as the process ends. The main thread's own
+// objects (thread_local) go before any of static storage, Qt's font database among them,
+// whether main returns or exit is called, so the thread is joined before those go.
+struct FinishAtExit {
+    QtHost* host = nullptr;
+    ~FinishAtExit() {
+        if (host) host->FinishPreparing();
+    }
+};
+thread_local FinishAtExit finishAtExit;
+
+}  // namespace
+
+void QtHost::FinishPreparing() {
+    if (finishAtExit.host == this) finishAtExit.host = nullptr;
+    if (!preparing_.joinable()) return;
+    mayEnd_.set_value();
+    preparing_.join();
+}
+
 void QtHost::PrepareDialog(const host::DialogModel& model) {
     if (lost_ || preparing_.joinable()) return;
     QStringList texts{QString::fromStdString(model.title)};
@@ -169,18 +191,22 @@ void QtHost::PrepareDialog(const host::DialogModel& model) {
     // Qt's font database, the fallback faces of the texts and the files they come from
     // are shared by the threads; so is the session bus that showing the first widget
     // connects to, and so are libraries. Made here, they cost nothing when they are used.
-    preparing_ = std::thread([font, texts] {
+    mayEnd_ = std::promise<void>();
+    preparing_ = std::thread([font, texts, mayEnd = mayEnd_.get_future()] {
         QFontDatabase::families();
         const QFontMetrics metrics(font);
         for (const QString& text : texts) metrics.horizontalAdvance(text);
         QDBusConnection::sessionBus();
         // The audio device is opened once the dialog is done with.
         sdl::OpenLibrary();
+        // Ended by the process (the end of a start-up that took too long), it is still here.
+        mayEnd.wait();
     });
+    finishAtExit.host = this;
 }
 
 void QtHost::RunDialog(host::WindowId owner, host::DialogModel& model) {
-    if (preparing_.joinable()) preparing_.join();
+    FinishPreparing();
     if (lost_ || host::EndRequested()) return;
     QWidget* parent = Owner(*this, owner);
     ModelDialog dialog(model, parent);
