@@ -25,7 +25,8 @@ void ddraw::DescribeAdapter(DDDEVICEIDENTIFIER2& identifier) {
 
     identifier.dwVendorId = DWORD(adapter->vendorId);
     identifier.dwDeviceId = DWORD(adapter->deviceId);
-    identifier.dwSubSysId = DWORD((std::uint64_t(adapter->subsystemDevice) << 16) | (adapter->subsystemVendor & 0xFFFF));
+    identifier.dwSubSysId =
+        DWORD((std::uint64_t(adapter->subsystemDevice) << 16) | (adapter->subsystemVendor & 0xFFFF));
     identifier.dwRevision = DWORD(adapter->revision);
 
     std::string description;
