@@ -19,11 +19,11 @@ struct FontRequest {
 };
 
 struct FontMatch {
-    std::string family;     // UTF-8: the asked family when the face has that name, else its first
-    std::string file;       // empty when nothing matched at all
-    int index = 0;          // face index inside the file
-    bool japanese = false;  // the face covers Japanese
-    bool hasFamily = false; // the asked family is among the face's names
+    std::string family;      // UTF-8: the asked family when the face has that name, else its first
+    std::string file;        // empty when nothing matched at all
+    int index = 0;           // face index inside the file
+    bool japanese = false;   // the face covers Japanese
+    bool hasFamily = false;  // the asked family is among the face's names
 };
 
 // Starts reading the font configuration on a thread; the first lookup waits for it.
@@ -51,9 +51,9 @@ std::string Utf8ToCp932(std::string_view utf8, char unrepresentable = '?');
 
 struct NamedLock {
     enum class State {
-        Taken,        // this call holds it now, until the process ends
+        Taken,          // this call holds it now, until the process ends
         HeldElsewhere,  // another holder has it (another process, or an earlier call here)
-        Unavailable,  // it can't be had at all: where and why say so
+        Unavailable,    // it can't be had at all: where and why say so
     };
     State state = State::Unavailable;
     std::string where;  // the lock's place (its file, or its name when there is no folder)
@@ -68,10 +68,10 @@ NamedLock TakeNamedLock(const std::string& name);
 // ---- The machine's facts ----------------------------------------------------------------
 
 struct MemoryFacts {
-    std::uint64_t total = 0, available = 0;      // physical memory, bytes
-    std::uint64_t swapTotal = 0, swapFree = 0;   // bytes
-    std::uint64_t addressSpace = 0;              // user address space this process may use
-    std::uint64_t processVirtual = 0;            // of which it uses now
+    std::uint64_t total = 0, available = 0;     // physical memory, bytes
+    std::uint64_t swapTotal = 0, swapFree = 0;  // bytes
+    std::uint64_t addressSpace = 0;             // user address space this process may use
+    std::uint64_t processVirtual = 0;           // of which it uses now
 };
 MemoryFacts ReadMemory();
 
