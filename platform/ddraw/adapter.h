@@ -7,8 +7,8 @@
 
 namespace ddraw {
 
-// Fills the adapter's name, driver and driver version from sysfs; empty texts and zero
-// numbers where the machine has no adapter to report (a virtual machine, Xvfb).
+// Fills the adapter's name, driver and driver version as the kernel reports them; empty
+// texts and zero numbers where the machine has no adapter to report (a virtual machine, Xvfb).
 void DescribeAdapter(DDDEVICEIDENTIFIER2& identifier);
 
 // Video memory in bytes where the kernel reports it, else 0.

@@ -3,7 +3,6 @@
 #include "platform/dmusic/synth.h"
 
 #include <fluidsynth.h>
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "platform/dmusic/dmusic.h"
+#include "platform/system/system.h"
 #include "platform/win32/kernel/report.h"
 
 namespace dmusic {
@@ -53,7 +53,7 @@ void Prepare() {
     // soundfont the threads cost more than they save (measured: 30 ms with fifteen, 17.5 ms
     // with one), and they stay in the process for good. The setting is the calling thread's.
     using SetThreads = void (*)(int);
-    static const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    static const auto set = reinterpret_cast<SetThreads>(sys::FindSymbol(sys::kLoaded, "omp_set_num_threads"));
     if (set) set(1);
 }
 

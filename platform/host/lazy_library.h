@@ -2,10 +2,9 @@
 // of it that the program calls, forwarded by name.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <string>
 
+#include "platform/system/system.h"
 #include "platform/win32/kernel/report.h"
 
 namespace host {
@@ -15,8 +14,9 @@ namespace host {
 template <const char* soname, const char* disabled>
 void* LazyLibrary() {
     static void* const handle = [] {
-        void* h = ::dlopen(soname, RTLD_NOW | RTLD_GLOBAL);
-        if (!h) win32::ReportOnce(std::string(soname) + ": " + ::dlerror() + "; " + disabled);
+        std::string error;
+        void* h = sys::OpenLibrary(soname, &error);
+        if (!h) win32::ReportOnce(std::string(soname) + ": " + error + "; " + disabled);
         return h;
     }();
     return handle;
@@ -30,7 +30,7 @@ void* LazyLibrary() {
     ret name params {                                                                                 \
         static const auto real = [] {                                                                 \
             void* h = library();                                                                      \
-            return h ? reinterpret_cast<decltype(&name)>(::dlsym(h, #name)) : nullptr;                \
+            return h ? reinterpret_cast<decltype(&name)>(sys::FindSymbol(h, #name)) : nullptr;         \
         }();                                                                                          \
         return real ? real args : failed;                                                             \
     }

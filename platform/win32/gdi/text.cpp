@@ -1,15 +1,14 @@
 // GDI text: code page 932 bytes drawn in the device context's default font.
 #include "platform/win32/gdi/gdi.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <iconv.h>
 
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/system/system.h"
 #include "platform/win32/gdi/font.h"
 #include "platform/win32/gdi/glyph.h"
 #include "platform/win32/user/window.h"
@@ -58,36 +57,12 @@ public:
         if (int(last_.size()) == length && last_.compare(0, std::string::npos, text, std::size_t(length)) == 0)
             return codes_;
         last_.assign(text, std::size_t(length));
-        codes_.clear();
-        if (cd_ == iconv_t(-1)) cd_ = iconv_open("UTF-32LE", "CP932");
-        if (cd_ == iconv_t(-1)) {
-            codes_.assign(std::size_t(length), kReplacement);
-            return codes_;
-        }
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* in = last_.data();
-        std::size_t inLeft = last_.size();
-        std::vector<char32_t> out(last_.size() + 1);
-        while (inLeft > 0) {
-            char* outPtr = reinterpret_cast<char*>(out.data());
-            std::size_t outLeft = out.size() * sizeof(char32_t);
-            const std::size_t done = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
-            const int error = errno;
-            const auto* begin = out.data();
-            const auto* end = reinterpret_cast<const char32_t*>(outPtr);
-            codes_.insert(codes_.end(), begin, end);
-            if (done != std::size_t(-1)) break;
-            codes_.push_back(kReplacement);
-            if (error == EINVAL) break;  // a lead byte cut off at the end
-            ++in;                        // skip the byte that is not code page 932
-            --inLeft;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        }
+        const std::u32string codes = sys::Cp932ToUtf32(last_, kReplacement);
+        codes_.assign(codes.begin(), codes.end());
         return codes_;
     }
 
 private:
-    iconv_t cd_ = iconv_t(-1);
     std::string last_;
     std::vector<char32_t> codes_;
 };

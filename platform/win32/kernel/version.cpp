@@ -1,17 +1,13 @@
-// GetVersionExA over the real system: the kernel's version from uname and the
-// distribution's name from /etc/os-release.
+// GetVersionExA over the real system: the kernel's version and the distribution's name,
+// from the system's release facts.
 #include "platform/win32/kernel/version.h"
 
-#include <iconv.h>
-#include <sys/utsname.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
 
+#include "platform/system/system.h"
 #include "platform/win32/kernel/kernel.h"
 
 namespace {
@@ -40,30 +36,7 @@ std::string OsReleaseValue(const std::string& text, const std::string& key) {
 }
 
 // The ANSI functions speak code page 932; what it cannot hold becomes '?'.
-std::string Cp932FromUtf8(const std::string& text) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == iconv_t(-1)) return text;
-    std::string out;
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    char buffer[256];
-    while (inLeft > 0) {
-        char* dst = buffer;
-        std::size_t dstLeft = sizeof buffer;
-        std::size_t r = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-        out.append(buffer, std::size_t(dst - buffer));
-        if (r == std::size_t(-1) && errno != E2BIG) {
-            out += '?';
-            // Skip the rest of the character that could not be converted.
-            do {
-                ++in;
-                --inLeft;
-            } while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80);
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
+std::string Cp932FromUtf8(const std::string& text) { return sys::Utf8ToCp932(text, '?'); }
 
 unsigned LeadingNumber(const char*& p) {
     unsigned value = 0;
@@ -74,18 +47,8 @@ unsigned LeadingNumber(const char*& p) {
 }  // namespace
 
 win32::VersionFacts win32::ReadVersionFacts() {
-    VersionFacts facts;
-    utsname names{};
-    if (uname(&names) == 0) facts.kernelRelease = names.release;
-    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
-        std::ifstream file(path);
-        if (!file) continue;
-        std::stringstream text;
-        text << file.rdbuf();
-        facts.osRelease = text.str();
-        break;
-    }
-    return facts;
+    sys::ReleaseFacts facts = sys::ReadRelease();
+    return {std::move(facts.kernelRelease), std::move(facts.osRelease)};
 }
 
 void win32::DescribeVersion(const VersionFacts& facts, OSVERSIONINFOA& info) {

@@ -9,8 +9,8 @@
 namespace win32 {
 
 struct VersionFacts {
-    std::string kernelRelease;  // as uname reports it, e.g. "6.1.0-18-amd64"
-    std::string osRelease;      // the contents of /etc/os-release (UTF-8)
+    std::string kernelRelease;  // as the kernel reports it, e.g. "6.1.0-18-amd64"
+    std::string osRelease;      // the distribution's os-release text (UTF-8)
 };
 
 // The facts of the machine the process runs on.
