@@ -1,0 +1,259 @@
+// The music's levels: the cache file is plain text, a line a piece and soundfont; it is
+// rewritten whole through a temporary file and a rename, and lines it can't read are dropped.
+#include "platform/dmusic/levels.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+#include "platform/dmusic/loudness.h"
+#include "platform/dmusic/synth.h"
+
+namespace dmusic {
+namespace {
+
+constexpr char kHeader[] = "sorvane music levels 1";
+// A pass longer than this is measured over its first ten minutes.
+constexpr long long kLongestPass = 600LL * Synth::kRate;
+
+std::uint64_t Fnv(const void* data, std::size_t size, std::uint64_t h = 14695981039346656037ull) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+std::string Hex(std::uint64_t v) {
+    char s[17];
+    std::snprintf(s, sizeof s, "%016llx", static_cast<unsigned long long>(v));
+    return s;
+}
+
+// Renders one pass of the piece with the soundfont and measures it; nothing when the
+// soundfont can't be loaded or the player won't take the file.
+std::optional<Level> MeasureNow(const std::string& fontPath, const std::vector<unsigned char>& file,
+                                const std::atomic<bool>& stop) {
+    std::unique_ptr<Synth> synth = Synth::LoadFrom(fontPath, false);
+    if (!synth || !synth->Play(file, 1)) return std::nullopt;
+    LoudnessMeter meter(Synth::kRate);
+    constexpr int kRun = 4096;
+    std::vector<float> run(2 * kRun);
+    for (long long at = 0; at < kLongestPass && synth->Playing(); at += kRun) {
+        if (stop) return std::nullopt;
+        synth->Render(run.data(), kRun);
+        meter.Add(run.data(), kRun);
+    }
+    return Level{meter.Integrated(), meter.TruePeak()};
+}
+
+}  // namespace
+
+float GainFor(const Level& level) {
+    const double db = std::min(kTargetLufs - level.lufs, kPeakCeilingDbtp - level.peakDbtp);
+    return float(std::pow(10.0, std::clamp(db, -40.0, 40.0) / 20));
+}
+
+std::string SoundFontIdentity(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return "";
+    std::string name = real;
+    std::free(real);
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) return "";
+    std::ostringstream key;
+    key << name << '\n' << st.st_size << '\n' << st.st_mtim.tv_sec << '.' << st.st_mtim.tv_nsec;
+    const std::string text = key.str();
+    return Hex(Fnv(text.data(), text.size()));
+}
+
+std::string PieceIdentity(const std::vector<unsigned char>& file) { return Hex(Fnv(file.data(), file.size())); }
+
+std::string LevelCachePath() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::string folder;
+    if (cache && *cache == '/') {
+        folder = cache;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) return "";
+        folder = std::string(home) + "/.cache";
+    }
+    return folder + "/sorvane/music-levels";
+}
+
+struct Levels::Impl {
+    using Key = std::pair<std::string, std::string>;  // soundfont, piece
+    std::mutex lock;
+    std::map<Key, Level> known;
+    std::set<std::string> fontsRead;
+    std::deque<std::tuple<std::string, std::string, std::vector<unsigned char>>> waiting;
+    std::set<Key> queued;
+    std::thread worker;
+    bool working = false;
+    std::condition_variable idle;
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> generation{0};
+    int measured = 0;
+
+    ~Impl() {
+        stop = true;
+        if (worker.joinable()) worker.join();
+    }
+
+    // Every line of the cache file that reads as one.
+    static std::map<Key, Level> ReadFile() {
+        std::map<Key, Level> lines;
+        std::ifstream in(LevelCachePath());
+        std::string line;
+        if (!std::getline(in, line) || line != kHeader) return lines;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string font, piece, rest;
+            Level level;
+            if (fields >> font >> piece >> level.lufs >> level.peakDbtp && !(fields >> rest) && font.size() == 16 &&
+                piece.size() == 16 && std::isfinite(level.lufs) && std::isfinite(level.peakDbtp))
+                lines[{font, piece}] = level;
+        }
+        return lines;
+    }
+
+    // With the lock held. Those of the soundfont, the first time it is asked about.
+    void ReadFont(const std::string& font) {
+        if (!fontsRead.insert(font).second) return;
+        for (const auto& [key, level] : ReadFile())
+            if (key.first == font) known.emplace(key, level);
+    }
+
+    // The file as it was, with this line added; a folder that can't be written keeps the
+    // level for this process only.
+    static void WriteFile(const Key& key, const Level& level) {
+        const std::string path = LevelCachePath();
+        if (path.empty()) return;
+        const std::string folder = path.substr(0, path.rfind('/'));
+        ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
+        ::mkdir(folder.c_str(), 0700);
+        std::map<Key, Level> lines = ReadFile();
+        lines[key] = level;
+        const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
+        {
+            std::ofstream out(temporary, std::ios::trunc);
+            if (!out) return;
+            out << kHeader << '\n';
+            char text[64];
+            for (const auto& [k, l] : lines) {
+                std::snprintf(text, sizeof text, " %.3f %.3f\n", l.lufs, l.peakDbtp);
+                out << k.first << ' ' << k.second << text;
+            }
+            out.flush();
+            if (!out) {
+                out.close();
+                std::remove(temporary.c_str());
+                return;
+            }
+        }
+        if (std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+    }
+
+    void Work() {
+        std::unique_lock<std::mutex> hold(lock);
+        while (!waiting.empty() && !stop) {
+            auto [fontPath, font, file] = std::move(waiting.front());
+            waiting.pop_front();
+            const Key key{font, PieceIdentity(file)};
+            hold.unlock();
+            std::optional<Level> level = MeasureNow(fontPath, file, stop);
+            if (level) WriteFile(key, *level);
+            hold.lock();
+            queued.erase(key);
+            if (level) {
+                known[key] = *level;
+                ++measured;
+                generation.fetch_add(1, std::memory_order_release);
+            }
+        }
+        working = false;
+        idle.notify_all();
+    }
+};
+
+Levels& Levels::Instance() {
+    static Levels levels;
+    return levels;
+}
+
+Levels::Impl& Levels::impl() {
+    static Impl impl;
+    return impl;
+}
+
+std::optional<Level> Levels::Find(const std::string& font, const std::string& piece) {
+    Impl& m = impl();
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.ReadFont(font);
+    auto found = m.known.find({font, piece});
+    if (found == m.known.end()) return std::nullopt;
+    return found->second;
+}
+
+float Levels::Provisional(const std::string& font) {
+    Impl& m = impl();
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.ReadFont(font);
+    double sum = 0;
+    int count = 0;
+    for (const auto& [key, level] : m.known)
+        if (key.first == font) sum += 20 * std::log10(GainFor(level)), ++count;
+    return count ? float(std::pow(10.0, sum / count / 20)) : 1.0f;
+}
+
+void Levels::Measure(const std::string& fontPath, const std::string& font, const std::vector<unsigned char>& file) {
+    Impl& m = impl();
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.ReadFont(font);
+    const Impl::Key key{font, PieceIdentity(file)};
+    if (m.known.count(key) || !m.queued.insert(key).second) return;
+    m.waiting.emplace_back(fontPath, font, file);
+    if (m.working) return;
+    if (m.worker.joinable()) m.worker.join();  // finished: it clears working last
+    m.working = true;
+    m.worker = std::thread([&m] { m.Work(); });
+}
+
+unsigned Levels::Generation() const {
+    return const_cast<Levels*>(this)->impl().generation.load(std::memory_order_acquire);
+}
+
+void Levels::WaitForTesting() {
+    Impl& m = impl();
+    std::unique_lock<std::mutex> hold(m.lock);
+    m.idle.wait(hold, [&] { return !m.working; });
+}
+
+void Levels::ForgetForTesting() {
+    WaitForTesting();
+    Impl& m = impl();
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.known.clear();
+    m.fontsRead.clear();
+    m.measured = 0;
+}
+
+int Levels::MeasuredForTesting() {
+    Impl& m = impl();
+    std::lock_guard<std::mutex> hold(m.lock);
+    return m.measured;
+}
+
+}  // namespace dmusic
