@@ -114,7 +114,7 @@ struct Measured {
 // One whole pass of a default piece through the game's music player, DirectMusic,
 // FluidSynth and the mixer, from its change of music; the measurement of the piece on the
 // synthesizer's worker is waited for before the first sample is pulled.
-Measured PlayPass(const char* piece) {
+Measured PlayPass(const char* piece, bool waitForMeasurement = true) {
     const std::vector<std::uint8_t> file = ReadBytes(DataDir() + "/" + piece);
     EXPECT_GT(file.size(), 22u);
     ScratchDir dir;
@@ -125,8 +125,11 @@ Measured PlayPass(const char* piece) {
     for (const char* c = piece; *c; ++c) path += char16_t(*c);
     EXPECT_EQ(player.Load(path.c_str()), S_OK);
     player.Play();
+    std::vector<float> pass;
+    if (!waitForMeasurement) pass = Render(kRate / 2);  // the piece opens before it is measured
     dmusic::Levels::Instance().WaitForTesting();
-    const std::vector<float> pass = Render(int(Seconds(file) * kRate));
+    const std::vector<float> rest = Render(int(Seconds(file) * kRate) - int(pass.size() / 2));
+    pass.insert(pass.end(), rest.begin(), rest.end());
     player.Stop();
     CoUninitialize();
     return {IntegratedLoudness(pass, kRate), TruePeak(pass)};
@@ -169,6 +172,22 @@ TEST(MusicLevels, AreMeasuredOncePerSoundFont) {
     const Measured again = PlayPass("00.mid");
     EXPECT_EQ(dmusic::Levels::Instance().MeasuredForTesting(), 0) << "taken from the cache";
     EXPECT_NEAR(again.lufs, first.lufs, 0.05) << "the same level";
+}
+
+// On a first run the title music can't wait for its measurement: it opens at the gain of
+// the pieces measured so far (none: the synthesizer's own) and glides to its own level as
+// soon as that is known, here from half a second in. The piece furthest from the target
+// with the large soundfont, 8 dB below it at the synthesizer's own gain, still ends up
+// within it.
+TEST(MusicLevels, PieceNotYetMeasuredGlidesToItsLevelAsItOpens) {
+    const char* font = kSoundFonts[1];
+    if (!std::filesystem::exists(font)) GTEST_SKIP() << font << " is not installed";
+    LevelFixture levels(font);
+    const Measured m = PlayPass("KBL2.mid", false);
+    EXPECT_GE(m.lufs, -22.0) << "KBL2.mid with " << font;
+    EXPECT_LE(m.lufs, -18.0) << "KBL2.mid with " << font;
+    EXPECT_LE(m.dbtp, -1.0) << "KBL2.mid with " << font;
+    std::printf("KBL2.mid with %s, measured after it opened: %.2f LUFS, %.2f dBTP\n", font, m.lufs, m.dbtp);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/dmusic/levels.h"
 #include "platform/dmusic/synth.h"
 #include "platform/dsound/mixer.h"
 #include "platform/win32/com/com.h"
@@ -215,6 +216,7 @@ TEST_F(PerformanceTest, ReleasedNoteEndsOnceSixtyDecibelsDown) {
     const Bytes strings = StringsNote();
     std::unique_ptr<dmusic::Synth> synth = dmusic::Synth::Load();
     ASSERT_TRUE(synth && synth->Play(strings, 1));
+    dmusic::Levels::Instance().WaitForTesting();  // its level, from the first sample on
     constexpr int kRate = dmusic::Synth::kRate, kBlock = 512;
     std::vector<float> out(2 * 4 * kRate);
     int silentFrom = 0;
@@ -237,6 +239,7 @@ TEST_F(PerformanceTest, SameMusicWhateverSizesTheDevicePulls) {
     for (int k = 0; k < 3; ++k) {
         std::unique_ptr<dmusic::Synth> synth = dmusic::Synth::Load();
         ASSERT_TRUE(synth && synth->Play(StringsNote(), 1));
+        dmusic::Levels::Instance().WaitForTesting();
         dsound::Mixer mixer;
         {
             std::lock_guard<std::mutex> hold(mixer.Lock());
