@@ -2,6 +2,7 @@
 // rewritten whole through a temporary file and a rename, and lines it can't read are dropped.
 #include "platform/dmusic/levels.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,11 +108,6 @@ struct Levels::Impl {
     std::atomic<unsigned> generation{0};
     int measured = 0;
 
-    ~Impl() {
-        stop = true;
-        if (worker.joinable()) worker.join();
-    }
-
     // Every line of the cache file that reads as one.
     static std::map<Key, Level> ReadFile() {
         std::map<Key, Level> lines;
@@ -174,6 +170,9 @@ struct Levels::Impl {
             const Key key{font, PieceIdentity(file)};
             hold.unlock();
             std::optional<Level> level = MeasureNow(fontPath, file, stop);
+            // The measuring synth's soundfont and samples were this thread's own arena of
+            // the allocator, which keeps freed memory resident unless asked to give it back.
+            ::malloc_trim(0);
             if (level) WriteFile(key, *level);
             hold.lock();
             queued.erase(key);
@@ -194,8 +193,18 @@ Levels& Levels::Instance() {
 }
 
 Levels::Impl& Levels::impl() {
-    static Impl impl;
-    return impl;
+    // Never destroyed: the audio thread may look at the levels until the process ends. The
+    // worker is stopped and joined at exit.
+    static Impl* impl = new Impl;
+    static struct StopAtExit {
+        ~StopAtExit() {
+            // From the main thread, the only one that starts workers; the worker takes the
+            // lock on its way out, so it is not held here.
+            impl->stop = true;
+            if (impl->worker.joinable()) impl->worker.join();
+        }
+    } stopAtExit;
+    return *impl;
 }
 
 std::optional<Level> Levels::Find(const std::string& font, const std::string& piece) {
