@@ -183,9 +183,9 @@ void FirstChangeOfMusic(benchmark::State& state) {
         player.Stop();
         state.ResumeTiming();
     }
-    state.SetLabel(state.range(0) ? "dialog up 500 ms" : "dialog dismissed at once");
+    state.SetLabel(state.range(0) ? "dialog up " + std::to_string(state.range(0)) + " ms" : "dialog dismissed at once");
 }
-BENCHMARK(FirstChangeOfMusic)->Arg(500)->Arg(0)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstChangeOfMusic)->Arg(2000)->Arg(500)->Arg(0)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 void LoadSoundFont(benchmark::State& state) {
     if (dmusic::SoundFontPath().empty()) state.SkipWithError("no soundfont");
