@@ -2,6 +2,7 @@
 // rewritten whole through a temporary file and a rename, and lines it can't read are dropped.
 #include "platform/dmusic/levels.h"
 
+#include <dirent.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/loudness.h"
 #include "platform/dmusic/synth.h"
 
@@ -27,6 +29,14 @@ namespace dmusic {
 namespace {
 
 constexpr char kHeader[] = "sorvane music levels 1";
+// What the cache keeps of the pieces: a piece larger than this is not kept, nor more of them.
+constexpr std::size_t kLargestKept = 1 << 20;
+constexpr int kMostKept = 32;
+
+std::string PiecesFolder() {
+    const std::string path = LevelCachePath();
+    return path.empty() ? "" : path.substr(0, path.rfind('/')) + "/pieces";
+}
 // A pass longer than this is measured over its first ten minutes.
 constexpr long long kLongestPass = 600LL * Synth::kRate;
 
@@ -100,7 +110,7 @@ struct Levels::Impl {
     std::map<Key, Level> known;
     std::set<std::string> fontsRead;
     std::deque<std::tuple<std::string, std::string, std::vector<unsigned char>>> waiting;
-    std::set<Key> queued;
+    std::set<Key> queued, unmeasurable;  // the latter tried once, not again in this run
     std::thread worker;
     bool working = false;
     std::condition_variable idle;
@@ -134,12 +144,13 @@ struct Levels::Impl {
 
     // The file as it was, with this line added; a folder that can't be written keeps the
     // level for this process only.
-    static void WriteFile(const Key& key, const Level& level) {
+    static void WriteFile(const Key& key, const Level& level, const std::vector<unsigned char>& file) {
         const std::string path = LevelCachePath();
         if (path.empty()) return;
         const std::string folder = path.substr(0, path.rfind('/'));
         ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
         ::mkdir(folder.c_str(), 0700);
+        KeepPiece(key.second, file);
         std::map<Key, Level> lines = ReadFile();
         lines[key] = level;
         const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
@@ -162,6 +173,54 @@ struct Levels::Impl {
         if (std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
     }
 
+    // Through a temporary file and a rename, as the levels.
+    static void KeepPiece(const std::string& piece, const std::vector<unsigned char>& file) {
+        const std::string folder = PiecesFolder(), path = folder + "/" + piece + ".mid";
+        struct stat st;
+        if (file.size() > kLargestKept || ::stat(path.c_str(), &st) == 0) return;
+        ::mkdir(folder.c_str(), 0700);
+        const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
+        std::FILE* out = std::fopen(temporary.c_str(), "wb");
+        if (!out) return;
+        const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+        if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0)
+            std::remove(temporary.c_str());
+    }
+
+    // The pieces kept whose bytes still are what their names say.
+    static std::vector<std::vector<unsigned char>> KeptPieces() {
+        std::vector<std::vector<unsigned char>> pieces;
+        const std::string folder = PiecesFolder();
+        DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+        if (!dir) return pieces;
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() != 20 || name.compare(16, 4, ".mid") != 0) continue;
+            std::FILE* in = std::fopen((folder + "/" + name).c_str(), "rb");
+            if (!in) continue;
+            std::vector<unsigned char> file(kLargestKept + 1);
+            file.resize(std::fread(file.data(), 1, file.size(), in));
+            std::fclose(in);
+            if (file.size() <= kLargestKept && PieceIdentity(file) == name.substr(0, 16) &&
+                IsStandardMidiFile(file.data(), file.size()))
+                pieces.push_back(std::move(file));
+            if (int(pieces.size()) == kMostKept) break;
+        }
+        ::closedir(dir);
+        return pieces;
+    }
+
+    // With the lock held.
+    void Queue(const std::string& fontPath, const std::string& font, const std::vector<unsigned char>& file) {
+        const Key key{font, PieceIdentity(file)};
+        if (stop || known.count(key) || unmeasurable.count(key) || !queued.insert(key).second) return;
+        waiting.emplace_back(fontPath, font, file);
+        if (working) return;
+        if (worker.joinable()) worker.join();  // finished: it clears working last
+        working = true;
+        worker = std::thread([this] { Work(); });
+    }
+
     void Work() {
         std::unique_lock<std::mutex> hold(lock);
         while (!waiting.empty() && !stop) {
@@ -173,9 +232,10 @@ struct Levels::Impl {
             // The measuring synth's soundfont and samples were this thread's own arena of
             // the allocator, which keeps freed memory resident unless asked to give it back.
             ::malloc_trim(0);
-            if (level) WriteFile(key, *level);
+            if (level) WriteFile(key, *level, file);
             hold.lock();
             queued.erase(key);
+            if (!level && !stop) unmeasurable.insert(key);
             if (level) {
                 known[key] = *level;
                 ++measured;
@@ -198,10 +258,14 @@ Levels::Impl& Levels::impl() {
     static Impl* impl = new Impl;
     static struct StopAtExit {
         ~StopAtExit() {
-            // From the main thread, the only one that starts workers; the worker takes the
-            // lock on its way out, so it is not held here.
-            impl->stop = true;
-            if (impl->worker.joinable()) impl->worker.join();
+            // The worker takes the lock on its way out, so it is not held while joining.
+            std::thread worker;
+            {
+                std::lock_guard<std::mutex> hold(impl->lock);
+                impl->stop = true;
+                worker = std::move(impl->worker);
+            }
+            if (worker.joinable()) worker.join();
         }
     } stopAtExit;
     return *impl;
@@ -231,13 +295,15 @@ void Levels::Measure(const std::string& fontPath, const std::string& font, const
     Impl& m = impl();
     std::lock_guard<std::mutex> hold(m.lock);
     m.ReadFont(font);
-    const Impl::Key key{font, PieceIdentity(file)};
-    if (m.known.count(key) || !m.queued.insert(key).second) return;
-    m.waiting.emplace_back(fontPath, font, file);
-    if (m.working) return;
-    if (m.worker.joinable()) m.worker.join();  // finished: it clears working last
-    m.working = true;
-    m.worker = std::thread([&m] { m.Work(); });
+    m.Queue(fontPath, font, file);
+}
+
+void Levels::MeasureKnownPieces(const std::string& fontPath, const std::string& font) {
+    std::vector<std::vector<unsigned char>> pieces = Impl::KeptPieces();
+    Impl& m = impl();
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.ReadFont(font);
+    for (const auto& file : pieces) m.Queue(fontPath, font, file);
 }
 
 unsigned Levels::Generation() const {
@@ -255,6 +321,7 @@ void Levels::ForgetForTesting() {
     Impl& m = impl();
     std::lock_guard<std::mutex> hold(m.lock);
     m.known.clear();
+    m.unmeasurable.clear();
     m.fontsRead.clear();
     m.measured = 0;
 }

@@ -31,6 +31,8 @@ std::string SoundFontIdentity(const std::string& path);
 std::string PieceIdentity(const std::vector<unsigned char>& file);
 
 // The cache file: $XDG_CACHE_HOME/sorvane/music-levels, ~/.cache/sorvane/... without it.
+// Beside it, pieces/ keeps a copy of each piece measured, named by its identity, so that a
+// soundfont new to the cache can have them measured before they are played.
 std::string LevelCachePath();
 
 class Levels {
@@ -46,6 +48,10 @@ public:
     // Has the piece measured with the soundfont at fontPath on the worker, unless it is known
     // or already waiting; the result goes into the cache. From the main thread.
     void Measure(const std::string& fontPath, const std::string& font, const std::vector<unsigned char>& file);
+    // Has every piece measured before, with any soundfont, measured with this one too: what
+    // the cache keeps of the pieces is read and queued. From the load ahead, as soon as its
+    // soundfont is loaded, so that the pieces are measured while the start-up dialog is up.
+    void MeasureKnownPieces(const std::string& fontPath, const std::string& font);
     // Counts the measurements made so far; changes when one is added, which the synth checks
     // each block without a lock.
     unsigned Generation() const;

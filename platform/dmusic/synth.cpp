@@ -217,8 +217,12 @@ std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled) {
     s->fontPath_ = font;
     s->font_ = std::move(identity);
     s->levelled_ = levelled && !s->font_.empty();
-    // The levels known for this soundfont are read here, on the worker when it loads ahead.
-    if (s->levelled_) Levels::Instance().Provisional(s->font_);
+    // The levels known for this soundfont are read here, on the worker when it loads ahead,
+    // and the pieces measured before with another soundfont are measured with this one.
+    if (s->levelled_) {
+        Levels::Instance().Provisional(s->font_);
+        Levels::Instance().MeasureKnownPieces(font, s->font_);
+    }
     return s;
 }
 

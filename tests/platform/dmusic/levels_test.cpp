@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/loudness.h"
+#include "platform/dmusic/synth.h"
 #include "tests/audio/audio_files.h"
 
 using namespace audiotest;
@@ -84,6 +87,11 @@ TEST(MusicLevels, GainReachesTheTargetUnderThePeakCeiling) {
     EXPECT_NEAR(20 * std::log10(dmusic::GainFor({-26, -12})), 6.0, 1e-4) << "quiet: raised to -20";
     EXPECT_NEAR(20 * std::log10(dmusic::GainFor({-14, -3})), -6.0, 1e-4) << "loud: lowered to -20";
     EXPECT_NEAR(20 * std::log10(dmusic::GainFor({-26, -4})), 2.5, 1e-4) << "raised only up to the ceiling";
+}
+
+Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // A cache folder of its own, and the levels as a new process has them.
@@ -178,6 +186,27 @@ TEST_F(LevelCache, SoundFontIsKnownByItsFileNotItsName) {
     ASSERT_EQ(utime(copy.c_str(), &times), 0);
     EXPECT_NE(dmusic::SoundFontIdentity(copy), before) << "a changed file is another soundfont";
     EXPECT_EQ(dmusic::SoundFontIdentity(copy + ".missing"), "");
+}
+
+// A soundfont new to the cache has the pieces measured with another measured as it loads,
+// before any of them is played; what the cache keeps that is not such a piece is left alone.
+TEST_F(LevelCache, PiecesMeasuredBeforeAreMeasuredWithANewSoundFontAsItLoads) {
+    const Bytes piece = ShortPiece(4800);
+    Measure(piece);
+    const std::string kept = root + "/sorvane/pieces/" + dmusic::PieceIdentity(piece) + ".mid";
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    std::ofstream(root + "/sorvane/pieces/0123456789abcdef.mid") << "not what its name says";
+    std::ofstream(root + "/sorvane/pieces/" + dmusic::PieceIdentity(Bytes{'x'}) + ".mid") << "x";
+    ScratchDir dir;
+    const std::string other = dir.Write("other.sf2", ReadAll(kFont));
+    dmusic::Levels::Instance().ForgetForTesting();
+    {
+        std::unique_ptr<dmusic::Synth> synth = dmusic::Synth::LoadFrom(other, true);
+        ASSERT_TRUE(synth);
+    }
+    dmusic::Levels::Instance().WaitForTesting();
+    EXPECT_TRUE(dmusic::Levels::Instance().Find(dmusic::SoundFontIdentity(other), dmusic::PieceIdentity(piece)));
+    EXPECT_EQ(dmusic::Levels::Instance().MeasuredForTesting(), 1) << "the piece, and nothing else";
 }
 
 }  // namespace
