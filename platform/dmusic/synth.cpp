@@ -13,10 +13,9 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
-#include <vector>
-#include <thread>
-
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/levels.h"
