@@ -71,7 +71,9 @@ TEST(LoudnessMeter, ReadsKnownSignalsAtEveryRate) {
     };
     for (const Known& k : cases) {
         const dmusic::LoudnessMeter meter = Meter(Tone(k.rate, k.hz, k.left, k.right, 5, k.phase), k.rate);
-        if (k.lufs < 1e9) EXPECT_NEAR(meter.Integrated(), k.lufs, 0.03) << k.what << " at " << k.rate << " Hz";
+        if (k.lufs < 1e9) {
+            EXPECT_NEAR(meter.Integrated(), k.lufs, 0.03) << k.what << " at " << k.rate << " Hz";
+        }
         EXPECT_NEAR(meter.TruePeak(), k.dbtp, 0.05) << k.what << " at " << k.rate << " Hz";
     }
     // As long again 20 dB down: only the three blocks that straddle the change pass the
