@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -112,8 +113,8 @@ struct Levels::Impl {
     std::deque<std::tuple<std::string, std::string, std::vector<unsigned char>>> waiting;
     std::set<Key> queued, unmeasurable;  // the latter tried once, not again in this run
     std::thread worker;
-    bool working = false;
-    std::condition_variable idle;
+    bool working = false;  // something is waiting or being measured
+    std::condition_variable idle, wake;
     std::atomic<bool> stop{false};
     std::atomic<unsigned> generation{0};
     int measured = 0;
@@ -215,15 +216,34 @@ struct Levels::Impl {
         const Key key{font, PieceIdentity(file)};
         if (stop || known.count(key) || unmeasurable.count(key) || !queued.insert(key).second) return;
         waiting.emplace_back(fontPath, font, file);
-        if (working) return;
-        if (worker.joinable()) worker.join();  // finished: it clears working last
         working = true;
-        worker = std::thread([this] { Work(); });
+        if (worker.joinable())
+            wake.notify_one();
+        else
+            worker = std::thread([this] { Work(); });
     }
 
+    // One thread for the process, asleep while there is nothing to measure.
     void Work() {
         std::unique_lock<std::mutex> hold(lock);
-        while (!waiting.empty() && !stop) {
+        bool woken = true;
+        while (!stop) {
+            if (waiting.empty()) {
+                working = false;
+                idle.notify_all();
+                wake.wait(hold, [&] { return stop || !waiting.empty(); });
+                woken = true;
+                continue;
+            }
+            if (woken) {
+                // The request came from a change of music: the synth made here would contend
+                // with the rest of it for the process's memory map, so it waits till that is over.
+                woken = false;
+                hold.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                hold.lock();
+                continue;
+            }
             auto [fontPath, font, file] = std::move(waiting.front());
             waiting.pop_front();
             const Key key{font, PieceIdentity(file)};
@@ -265,6 +285,7 @@ Levels::Impl& Levels::impl() {
                 impl->stop = true;
                 worker = std::move(impl->worker);
             }
+            impl->wake.notify_all();
             if (worker.joinable()) worker.join();
         }
     } stopAtExit;
