@@ -15,6 +15,7 @@
 
 #include "audio/midi_player.h"
 #include "platform/dmusic/dmusic.h"
+#include "platform/dmusic/levels.h"
 #include "platform/dmusic/synth.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/win32/com/com.h"
@@ -48,6 +49,8 @@ struct Scene {
         char pattern[] = "/tmp/sorvane-bench-XXXXXX";
         dir = mkdtemp(pattern);
         std::filesystem::create_directory(dir / "data");
+        // The music's levels are measured into a cache of the benchmark's own.
+        setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
         std::vector<unsigned char> piece = Piece();
         for (const char* name : {"data/00.mid", "data/01.mid"}) {
             std::FILE* f = std::fopen((dir / name).c_str(), "wb");
@@ -84,9 +87,9 @@ void ChangeOfMusic(benchmark::State& state) {
 }
 BENCHMARK(ChangeOfMusic)->Unit(benchmark::kMillisecond);
 
-// The audio thread's first 2048-frame callback after a change of music, where the piece's
-// instruments are selected, their samples loaded and the music rendered ahead: it must stay
-// well inside the 46 ms that the callback lasts.
+// The audio thread's first callback after a change of music, where the piece's instruments
+// are selected, their samples loaded and the music rendered ahead: it must stay well inside
+// the 11.6 ms that a 512-frame callback lasts.
 void FirstBlockAfterChange(benchmark::State& state) {
     Scene scene;
     CMidiPlayer player;
@@ -94,14 +97,14 @@ void FirstBlockAfterChange(benchmark::State& state) {
     player.Load(paths[1]);
     player.Play();
     int n = 0;
-    std::vector<float> audio(2 * 2048);
+    std::vector<float> audio(2 * 512);
     for (auto _ : state) {
         state.PauseTiming();
         player.Stop();
         player.Load(paths[n++ & 1]);
         player.Play();
         state.ResumeTiming();
-        scene.host.RenderAudio(audio.data(), 2048, 44100);
+        scene.host.RenderAudio(audio.data(), 512, 44100);
     }
     player.Stop();
 }
@@ -148,12 +151,13 @@ BENCHMARK(MusicRender)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(MusicRender)
-    ->ArgsProduct({{2, 3, 4}, {1024, 2048}, {1}})
+    ->ArgsProduct({{2, 3, 4}, {512, 2048}, {1}})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
-// The game's first change of music, from a fresh start of COM, after the start-up dialog
+// The game's first change of music on a first run (no level measured or cached), from a
+// fresh start of COM, after the start-up dialog
 // (whose start begins loading the synthesizer ahead) has been up for range(0) ms. At 0 the change
 // waits for the whole load: the worst case, a dialog dismissed at once.
 void FirstChangeOfMusic(benchmark::State& state) {
@@ -163,6 +167,9 @@ void FirstChangeOfMusic(benchmark::State& state) {
         state.PauseTiming();
         CoUninitialize();
         dmusic::Synth::DropIdle();
+        // A first run: no level measured, none in the cache.
+        dmusic::Levels::Instance().ForgetForTesting();
+        std::filesystem::remove_all(scene.dir / "cache");
         CoInitialize(nullptr);
         win32::PrepareClasses();  // as the dialog's start does
         usleep(useconds_t(state.range(0) * 1000));
@@ -176,9 +183,9 @@ void FirstChangeOfMusic(benchmark::State& state) {
         player.Stop();
         state.ResumeTiming();
     }
-    state.SetLabel(state.range(0) ? "dialog up 500 ms" : "dialog dismissed at once");
+    state.SetLabel(state.range(0) ? "dialog up " + std::to_string(state.range(0)) + " ms" : "dialog dismissed at once");
 }
-BENCHMARK(FirstChangeOfMusic)->Arg(500)->Arg(0)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstChangeOfMusic)->Arg(2000)->Arg(500)->Arg(0)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 void LoadSoundFont(benchmark::State& state) {
     if (dmusic::SoundFontPath().empty()) state.SkipWithError("no soundfont");

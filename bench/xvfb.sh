@@ -3,7 +3,7 @@
 # OK, and the end of the game. Sourced, not run.
 
 # StartDisplay NAME DISPLAY_NUMBER BUILD_DIR: makes $WORK, starts Xvfb ($XVFB) on the display,
-# exports DISPLAY and enters the build folder.
+# exports DISPLAY and XDG_CACHE_HOME and enters the build folder.
 StartDisplay() {
     local build
     build=$(realpath "$3")
@@ -14,6 +14,9 @@ StartDisplay() {
     sleep 2
     kill -0 $XVFB 2>/dev/null || { echo "$1: display :$2 is taken"; exit 1; }
     export DISPLAY=":$2"
+    # The music's levels are kept in a cache folder of the build's own, not the user's: the
+    # first run measures the pieces, later ones read them. XDG_CACHE_HOME, when set, wins.
+    export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$build/bench-cache}"
     cd "$build" || exit 1
 }
 

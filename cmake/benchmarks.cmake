@@ -36,3 +36,7 @@ target_link_libraries(present_floor PRIVATE Qt6::Widgets)
 # (bench/start_check.sh runs it).
 add_executable(dialog_clock bench/dialog_clock.cpp)
 target_link_libraries(dialog_clock PRIVATE PkgConfig::XCB)
+
+# The time from a sound's Play to the device, against SDL's dummy driver.
+add_executable(audio_latency bench/audio_latency.cpp)
+target_link_libraries(audio_latency PRIVATE sorvane_host_qt)

@@ -144,6 +144,7 @@ include(CPack)
 add_test(NAME install_tree_and_launcher
   COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND}
     ${CMAKE_SOURCE_DIR})
+set_tests_properties(install_tree_and_launcher PROPERTIES ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache")
 
 # The Qt tests read the icons.
 add_dependencies(sorvane_qt_tests icons)

@@ -103,6 +103,23 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--hold-mutex") == 0) return HoldMutex(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "--draw-fallback-text") == 0) return DrawFallbackText();
     testing::InitGoogleTest(&argc, argv);
+    // The music's levels go to a cache folder of the run's own, never the user's; it goes
+    // when the program ends, but not with a forked child, nor with a death test's run of
+    // this program, which shares its parent's.
+    static struct CacheDir {
+        char path[32] = "/tmp/sorvane-test-cache-XXXXXX";
+        pid_t owner = 0;
+        CacheDir() {
+            const char* inherited = std::getenv("XDG_CACHE_HOME");
+            if (inherited && std::strncmp(inherited, path, 24) == 0) return;
+            if (!mkdtemp(path)) return;
+            setenv("XDG_CACHE_HOME", path, 1);
+            owner = getpid();
+        }
+        ~CacheDir() {
+            if (getpid() == owner) std::system(("rm -rf '" + std::string(path) + "'").c_str());
+        }
+    } cache;
     ResetTestHost();
     testing::UnitTest::GetInstance()->listeners().Append(new FreshHost);
     return RUN_ALL_TESTS();

@@ -12,10 +12,12 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
-#include <vector>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/dmusic/dmusic.h"
+#include "platform/dmusic/levels.h"
 #include "platform/system/system.h"
 #include "platform/win32/kernel/report.h"
 
@@ -93,9 +95,11 @@ void WaitAhead() {
 
 void LoadAhead() {
     if (worker.joinable() || Idle()) return;
+    // The worker reads nothing the main thread sets here: std::thread is assigned only once
+    // the thread runs, so it must not look at worker itself (Load waits for it).
     worker = std::thread([] {
         if (!Scratch()) Scratch() = MakeScratch();
-        Idle() = Synth::Load();
+        Idle() = Synth::LoadFrom(SoundFontPath(), true);
     });
 }
 
@@ -126,10 +130,56 @@ std::string SoundFontPath() {
     return "";
 }
 
+namespace {
+
+// Soundfonts that failed to load, by identity (by path when they can't be read): tried once.
+std::mutex failedLock;
+std::set<std::string> failedFonts;
+
+// GLib's log, where libinstpatch (which FluidSynth tries a file on when its own reader
+// refuses it) says why it refused too, on stderr, at every try; the game's own line is the
+// one said. Everything but errors, while it lives, unless SORVANE_DEBUG is set.
+class QuietGlib {
+public:
+    QuietGlib() {
+        if (win32::DebugOutputWanted()) return;
+        set_ = reinterpret_cast<Set>(sys::FindSymbol(sys::kLoaded, "g_log_set_handler"));
+        remove_ = reinterpret_cast<Remove>(sys::FindSymbol(sys::kLoaded, "g_log_remove_handler"));
+        if (!set_ || !remove_) return;
+        constexpr unsigned kAllButErrors = 0xF8 | 0x3;  // critical to debug, fatal and recursion flags
+        for (int i = 0; i < 2; ++i) ids_[i] = set_(kDomains[i], kAllButErrors, Ignore, nullptr);
+    }
+    ~QuietGlib() {
+        for (int i = 0; i < 2; ++i)
+            if (ids_[i]) remove_(kDomains[i], ids_[i]);
+    }
+
+private:
+    using Handler = void (*)(const char*, unsigned, const char*, void*);
+    using Set = unsigned (*)(const char*, unsigned, Handler, void*);
+    using Remove = void (*)(const char*, unsigned);
+    static void Ignore(const char*, unsigned, const char*, void*) {}
+    static constexpr const char* kDomains[2] = {nullptr, "libInstPatch"};
+    Set set_ = nullptr;
+    Remove remove_ = nullptr;
+    unsigned ids_[2] = {0, 0};
+};
+
+}  // namespace
+
 std::unique_ptr<Synth> Synth::Load() {
     WaitAhead();
-    std::string font = SoundFontPath();
+    return LoadFrom(SoundFontPath(), true);
+}
+
+std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled) {
     if (font.empty()) return nullptr;
+    std::string identity = SoundFontIdentity(font);
+    const std::string failedAs = identity.empty() ? font : identity;
+    {
+        std::lock_guard<std::mutex> hold(failedLock);
+        if (failedFonts.count(failedAs)) return nullptr;
+    }
     Prepare();
     std::unique_ptr<Synth> s(new Synth);
     s->settings_ = new_fluid_settings();
@@ -139,10 +189,10 @@ std::unique_ptr<Synth> Synth::Load() {
     // A reset between repeats would cut the loop's seam.
     fluid_settings_setint(s->settings_, "player.reset-synth", 0);
     // FluidSynth's default gain (0.2) leaves General MIDI music some 12 dB quieter than
-    // other programs; the default pieces are levelled for this one.
+    // other programs. Each piece is then brought to the game's loudness by its measurement.
     fluid_settings_setnum(s->settings_, "synth.gain", 0.8);
     // Only the samples of the instruments a piece selects are held (loaded at its program
-    // changes, from the page cache): a piece uses a handful of the soundfont's 5.6 MB.
+    // changes, from the page cache): a piece uses a handful of the soundfont's megabytes.
     fluid_settings_setint(s->settings_, "synth.dynamic-sample-loading", 1);
     // The voice table and the event queue (64 events a voice) are sized by the polyphony:
     // FluidSynth's 256 voices hold 2 MB. General MIDI asks for 24; the default pieces
@@ -150,9 +200,27 @@ std::unique_ptr<Synth> Synth::Load() {
     fluid_settings_setint(s->settings_, "synth.polyphony", kPolyphony);
     s->synth_ = new_fluid_synth(s->settings_);
     if (!s->synth_) return nullptr;
-    if (fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) {
+    int loaded;
+    {
+        QuietGlib quiet;
+        loaded = fluid_synth_sfload(s->synth_, font.c_str(), 1);
+    }
+    if (loaded == FLUID_FAILED) {
+        {
+            std::lock_guard<std::mutex> hold(failedLock);
+            failedFonts.insert(failedAs);
+        }
         win32::ReportOnce(font + ": FluidSynth can't load this soundfont; music is off");
         return nullptr;
+    }
+    s->fontPath_ = font;
+    s->font_ = std::move(identity);
+    s->levelled_ = levelled && !s->font_.empty();
+    // The levels known for this soundfont are read here, on the worker when it loads ahead,
+    // and the pieces measured before with another soundfont are measured with this one.
+    if (s->levelled_) {
+        Levels::Instance().Provisional(s->font_);
+        Levels::Instance().MeasureKnownPieces(font, s->font_);
     }
     return s;
 }
@@ -204,6 +272,18 @@ Synth::~Synth() {
 
 bool Synth::Play(const std::vector<unsigned char>& file, int passes) {
     StopAll();
+    if (levelled_) {
+        // A piece not measured yet with this soundfont starts at once, at the gain the others
+        // take, and is measured meanwhile.
+        Levels& levels = Levels::Instance();
+        generation_ = levels.Generation();
+        piece_ = PieceIdentity(file);
+        std::optional<Level> level = levels.Find(font_, piece_);
+        gain_ = target_ = level ? GainFor(*level) : levels.Provisional(font_);
+        step_ = 0;
+        pieceFrames_ = 0;
+        if (!level) levels.Measure(fontPath_, font_, file);
+    }
     player_ = new_fluid_player(synth_);
     if (!player_) return false;
     if (fluid_player_add_mem(player_, file.data(), file.size()) != FLUID_OK ||
@@ -246,9 +326,11 @@ void Synth::Render(float* stereo, int frames) {
     // at fixed points of the piece's time, so that what comes out does not depend on the
     // sizes it is pulled in.
     constexpr long long kScanFrames = 2048;
+    if (levelled_ && player_ && Levels::Instance().Generation() != generation_) FollowLevel();
     while (frames > 0) {
         const int n = int(std::min<long long>(frames, scanned_ + kScanFrames - rendered_));
         fluid_synth_write_float(synth_, n, stereo, 0, 2, stereo, 1, 2);
+        if (levelled_) ApplyGain(stereo, n);
         rendered_ += n;
         stereo += 2 * std::size_t(n);
         frames -= n;
@@ -260,6 +342,37 @@ void Synth::Render(float* stereo, int frames) {
 }
 
 int Synth::Voices() const { return fluid_synth_get_active_voice_count(synth_); }
+
+bool Synth::Playing() const { return player_ && fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING; }
+
+// A measurement that comes in before the piece has sounded is taken as it is; one that
+// comes in during its first seconds (a first run, a soundfont new to the cache) is glided
+// to over a second, as the piece opens; later than that, the piece keeps its level until
+// it is played again, rather than change in the middle.
+void Synth::FollowLevel() {
+    constexpr long long kGlideWithin = 4LL * kRate, kGlide = kRate;
+    generation_ = Levels::Instance().Generation();
+    if (pieceFrames_ >= kGlideWithin || target_ != gain_) return;
+    std::optional<Level> level = Levels::Instance().Find(font_, piece_);
+    if (!level) return;
+    target_ = GainFor(*level);
+    if (pieceFrames_ == 0)
+        gain_ = target_;
+    else
+        step_ = (target_ - gain_) / float(kGlide);
+}
+
+void Synth::ApplyGain(float* stereo, int frames) {
+    pieceFrames_ += frames;
+    for (int i = 0; i < frames; ++i) {
+        if (step_ != 0) {
+            gain_ += step_;
+            if ((step_ > 0) == (gain_ >= target_)) gain_ = target_, step_ = 0;
+        }
+        stereo[2 * i] *= gain_;
+        stereo[2 * i + 1] *= gain_;
+    }
+}
 
 // FluidSynth plays a released voice to the end of its release, 96 dB down, though its
 // estimate could end it sooner (measured: a quarter to three quarters of the voices the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/dsound/mixer.h"
@@ -32,6 +33,11 @@ public:
     static void DropIdle();
     // A synth made and loaded afresh, not taken from the idle ones.
     static std::unique_ptr<Synth> Load();
+    // A synth with the soundfont at path, from any thread once the load ahead is over; a
+    // levelled one plays each piece at the gain its measurement with this soundfont gives.
+    // Null, said once, when the soundfont can't be loaded; a soundfont that failed once is
+    // not tried again.
+    static std::unique_ptr<Synth> LoadFrom(const std::string& path, bool levelled);
 
     // True when the synthesizer's own MIDI file reader takes the file. It is tried on a silent
     // synth of its own: a file the reader refuses, set to loop, would make the player try it
@@ -48,6 +54,10 @@ public:
 
     // Voices sounding, tails included.
     int Voices() const;
+    // True while the player has some of the piece still to play.
+    bool Playing() const;
+    // The gain the piece now plays at, on top of the synthesizer's own.
+    float Gain() const { return gain_; }
 
     int Rate() const override { return kRate; }
     void Render(float* stereo, int frames) override;
@@ -64,6 +74,9 @@ private:
 
     Synth() = default;
     void EndInaudibleTails();
+    // Takes up a measurement of the piece that came in after it started.
+    void FollowLevel();
+    void ApplyGain(float* stereo, int frames);
 
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
@@ -71,6 +84,12 @@ private:
     long long rendered_ = 0, scanned_ = 0;  // frames
     std::vector<_fluid_voice_t*> voices_;
     std::vector<Tail> tails_, stillTails_;
+    // The soundfont, as loaded and as the levels know it; the piece, as they know it.
+    std::string fontPath_, font_, piece_;
+    bool levelled_ = false;
+    unsigned generation_ = 0;     // the levels' count when last looked at
+    long long pieceFrames_ = 0;   // rendered since the piece started
+    float gain_ = 1, target_ = 1, step_ = 0;
 };
 
 }  // namespace dmusic

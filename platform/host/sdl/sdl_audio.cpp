@@ -73,10 +73,11 @@ bool StartAudio(host::AudioSource* source) {
     want.freq = kRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    // 46 ms a callback. Each wake of the audio thread costs the mixer and the synthesizer
-    // more than the frames it renders (their data is out of the caches by then), so fewer,
-    // longer callbacks; a sound buffer's Play is heard within one to two of them.
-    want.samples = 2048;
+    // 11.6 ms a callback: a sound buffer's Play or a change of music reaches the device
+    // within two of them (the wait for the next callback, and the one the device holds
+    // queued), 23 ms at most. The synthesizer is rendered ahead in longer runs by the mixer,
+    // so the shorter callbacks wake it no more often.
+    want.samples = 512;
     want.callback = Pull;
     SDL_AudioSpec got{};
     current = source;

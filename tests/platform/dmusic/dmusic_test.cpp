@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/dmusic/levels.h"
 #include "platform/dmusic/synth.h"
 #include "platform/dsound/mixer.h"
 #include "platform/win32/com/com.h"
 #include "platform/win32/kernel/report.h"
 #include "tests/audio/audio_files.h"
+#include "tests/content/content_files.h"
 
 using namespace audiotest;
 
@@ -210,6 +216,7 @@ TEST_F(PerformanceTest, ReleasedNoteEndsOnceSixtyDecibelsDown) {
     const Bytes strings = StringsNote();
     std::unique_ptr<dmusic::Synth> synth = dmusic::Synth::Load();
     ASSERT_TRUE(synth && synth->Play(strings, 1));
+    dmusic::Levels::Instance().WaitForTesting();  // its level, from the first sample on
     constexpr int kRate = dmusic::Synth::kRate, kBlock = 512;
     std::vector<float> out(2 * 4 * kRate);
     int silentFrom = 0;
@@ -232,6 +239,7 @@ TEST_F(PerformanceTest, SameMusicWhateverSizesTheDevicePulls) {
     for (int k = 0; k < 3; ++k) {
         std::unique_ptr<dmusic::Synth> synth = dmusic::Synth::Load();
         ASSERT_TRUE(synth && synth->Play(StringsNote(), 1));
+        dmusic::Levels::Instance().WaitForTesting();
         dsound::Mixer mixer;
         {
             std::lock_guard<std::mutex> hold(mixer.Lock());
@@ -285,6 +293,48 @@ TEST_F(PerformanceTest, AddPortNeedsInitAndASoundFont) {
         << "said once";
     dmusic::SetSoundFontForTesting(nullptr);
     EXPECT_EQ(performance->AddPort(nullptr), S_OK);
+}
+
+// What a process prints on stderr while f runs.
+template <class F>
+std::string StderrOf(F f) {
+    std::fflush(stderr);
+    char name[] = "/tmp/sorvane-stderr-XXXXXX";
+    const int file = mkstemp(name), saved = dup(2);
+    dup2(file, 2);
+    f();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text;
+    char buffer[4096];
+    lseek(file, 0, SEEK_SET);
+    for (ssize_t n; (n = read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+    close(file);
+    unlink(name);
+    return text;
+}
+
+// A soundfont the synthesizer can't read is said once, in the game's own words, and not
+// tried again at every change of music; the libraries behind it say nothing.
+TEST_F(PerformanceTest, DamagedSoundFontIsSaidOnceAndNotTriedAgain) {
+    const Bytes good = ReadBytes("/usr/share/sounds/sf2/TimGM6mb.sf2");
+    ASSERT_GT(good.size(), 100000u);
+    const std::string truncated = dir.Write("truncated.sf2", Bytes(good.begin(), good.begin() + 200000));
+    Bytes noise(good.begin(), good.begin() + 12);
+    for (int i = 0; i < 5000; ++i) noise.push_back(std::uint8_t(i * 7919 % 251));
+    const std::string garbage = dir.Write("garbage.sf2", noise);
+    unsetenv("SORVANE_DEBUG");
+    for (const std::string& font : {truncated, garbage}) {
+        win32::ForgetReportsForTesting();
+        dmusic::SetSoundFontForTesting(font.c_str());
+        ASSERT_EQ(performance->Init(nullptr, nullptr, nullptr), S_OK);
+        const std::string said = StderrOf([&] {
+            for (int change = 0; change < 3; ++change) EXPECT_LT(performance->AddPort(nullptr), 0);
+        });
+        EXPECT_EQ(said, "sorvane: " + font + ": FluidSynth can't load this soundfont; music is off\n");
+        performance->CloseDown();
+    }
 }
 
 }  // namespace
