@@ -159,13 +159,14 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
     const std::int64_t uf = Round(uAt0 * kFixedOne), du = Round(dUdx * kFixedOne);
     const std::int64_t firstAt = uf >> 32, lastAt = (uf + du * (n - 1)) >> 32;
     const int first = ClampIndex(firstAt, C), last = ClampIndex(lastAt, C);
-    // One texel per pixel when the columns run on without a gap or a repeat.
-    prim.direct = last - first == n - 1 && du > 0 && du < std::int64_t(2 * kFixedOne);
+    // One texel per pixel when the columns run on without a gap or a repeat, none of them
+    // clamped: with steps between 0 and 2 texels each is 0, 1 or 2 whole ones, and n - 1 of
+    // them adding up to n - 1 are all one. (Clamped ones may add up so and still skip.)
+    prim.direct = lastAt - firstAt == n - 1 && firstAt == first && lastAt == last && du > 0 &&
+                  du < std::int64_t(2 * kFixedOne);
     std::vector<int>& columns = prim.columns;
     columns.resize(std::size_t(n));
-    // Inside the held columns each step of a direct one is the same whole number of texels
-    // or one more, and n - 1 of them adding up to n - 1 are all one.
-    if (prim.direct && firstAt == first && lastAt == last)
+    if (prim.direct)
         Consecutive(columns.data(), n, first);
     else
         Stepped(columns.data(), n, uf, du, C);

@@ -57,6 +57,11 @@ inline __m128i Div255(__m128i x) {
     return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
+// The same for x up to 65535, 256 for x past 65407.
+inline __m128i Div255Saturated(__m128i x) {
+    return _mm_mulhi_epu16(_mm_adds_epu16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
 inline __m128i FactorLanes(Factor f, __m128i alpha) {
     switch (f) {
     case Factor::Zero: return _mm_setzero_si128();
@@ -129,11 +134,13 @@ struct Pipeline {
             } else {
                 __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
                 __m128i alo = BroadcastAlpha(slo), ahi = BroadcastAlpha(shi);
-                __m128i lo = _mm_adds_epu16(Div255(_mm_mullo_epi16(slo, FactorLanes(source, alo))),
-                                            Div255(_mm_mullo_epi16(dlo, FactorLanes(destination, alo))));
-                __m128i hi = _mm_adds_epu16(Div255(_mm_mullo_epi16(shi, FactorLanes(source, ahi))),
-                                            Div255(_mm_mullo_epi16(dhi, FactorLanes(destination, ahi))));
-                out = _mm_packus_epi16(lo, hi);
+                // The sum is rounded once. Each product fits 16 bits; a sum past 65407 comes
+                // out as 256 and is packed to 255, as is any past 255 * 255.
+                __m128i lo = _mm_adds_epu16(_mm_mullo_epi16(slo, FactorLanes(source, alo)),
+                                            _mm_mullo_epi16(dlo, FactorLanes(destination, alo)));
+                __m128i hi = _mm_adds_epu16(_mm_mullo_epi16(shi, FactorLanes(source, ahi)),
+                                            _mm_mullo_epi16(dhi, FactorLanes(destination, ahi)));
+                out = _mm_packus_epi16(Div255Saturated(lo), Div255Saturated(hi));
             }
         }
         if (K == KeyMode::None) return out;
@@ -414,6 +421,9 @@ void ShadeSpanPlain(const Stages& st, const std::uint32_t* src, const std::uint3
             if (!st.identity) c[j] = Div255(c[j] * st.mul[j] + (j == 3 ? st.add[3] : 0));
             dc[j] = (dst[i] >> (8 * j)) & 255;
         }
+        // Opaque texels all take the stage's one alpha, modulated ones too, whose top byte is
+        // still the texture's.
+        if (st.opaque) c[3] = st.opaqueAlpha;
         for (int j = 0; j < 3; ++j) {
             std::uint32_t v = c[j];
             switch (st.blend) {
@@ -421,8 +431,9 @@ void ShadeSpanPlain(const Stages& st, const std::uint32_t* src, const std::uint3
             case Stages::Blend::Add: v = std::min<std::uint32_t>(255, c[j] + dc[j]); break;
             case Stages::Blend::Over: v = Div255(c[j] * c[3] + dc[j] * (255 - c[3])); break;
             case Stages::Blend::General:
-                v = std::min<std::uint32_t>(255, Div255(c[j] * FactorOf(st.source, c[3])) +
-                                                     Div255(dc[j] * FactorOf(st.destination, c[3])));
+                // The sum is rounded once; past 255 * 255 it is 255.
+                v = Div255(std::min<std::uint32_t>(
+                    255 * 255, c[j] * FactorOf(st.source, c[3]) + dc[j] * FactorOf(st.destination, c[3])));
                 break;
             }
             out |= v << (8 * j);

@@ -15,8 +15,11 @@ constexpr int kChunk = 512;
 struct Stages {
     std::uint16_t mul[4];  // per channel b, g, r, a: result = (texel * mul + add) / 255
     std::uint16_t add[4];
-    bool identity = false;  // the stage leaves the texel unchanged
-    bool opaque = false;    // every texel has alpha 255, so the stage's alpha is constant
+    // The colour stage leaves the texels' colour as it is: they are the texture's own and the
+    // stage multiplies by 255, or they were put through the stage already (their top byte
+    // then is still the texture's alpha, which with opaque set is not read).
+    bool identity = false;
+    bool opaque = false;    // every texel has alpha 255, so the stage's alpha is opaqueAlpha
     std::uint16_t opaqueAlpha = 255;
     enum class Blend { Off, Over, Add, General } blend = Blend::Off;
     Factor source = Factor::One, destination = Factor::Zero;
