@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,22 @@ void CompareScenes(int scenes) {
 }
 
 TEST(RasterDifferential, TheDeviceDrawsWhatTheReferenceDraws) { CompareScenes(1000); }
+
+// The fuzz target's corpus, each input made into a scene as the target makes it.
+TEST(RasterDifferential, TheFuzzCorpusDrawsAsTheReferenceDoes) {
+    int inputs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(SORVANE_SOURCE_DIR) + "/fuzz/corpus/raster")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        differential::Bytes source(input.data(), input.size());
+        raster::detail::AllowWideVectors(source.OneIn(2));
+        differential::Scene scene(source);
+        EXPECT_EQ(scene.Run(source.Range(1, 4)), "") << entry.path();
+        raster::detail::AllowWideVectors(true);
+        ++inputs;
+    }
+    EXPECT_GT(inputs, 0);
+}
 
 // A picture shrunk to fewer pixels than its columns, whose texels run past the last column
 // its surface holds (the zero ones after it): every pixel takes the texel under its centre.
