@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ddraw/factories.h"
-#include "platform/ddraw/raster.h"
+#include "platform/raster/raster.h"
 #include "platform/ddraw/scene_record.h"
 #include "platform/ddraw/surface.h"
 #include "platform/win32/com/object.h"

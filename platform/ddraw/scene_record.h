@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ddraw/raster_primitive.h"
+#include "platform/raster/primitive.h"
 #include "platform/win32/gdi/dc.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/pixels/pixels.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ddraw/ddraw.h"
-#include "platform/ddraw/raster.h"
+#include "platform/raster/raster.h"
 #include "platform/win32/com/object.h"
 #include "platform/win32/gdi/dc.h"
 #include "platform/pixels/pixels.h"

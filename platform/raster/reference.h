@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ddraw/raster.h"
+#include "platform/raster/raster.h"
 #include "platform/pixels/pixels.h"
 
 namespace raster::reference {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ddraw/raster_stages.h"
+#include "platform/raster/stages.h"
 #include "tests/platform/ddraw/tl_vertex.h"
 #include "tests/platform/raster/differential.h"
 

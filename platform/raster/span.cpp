@@ -12,7 +12,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/ddraw/raster_stages.h"
+#include "platform/raster/stages.h"
 
 namespace raster::detail {
 

@@ -1,8 +1,8 @@
 // Triangle set-up and spans, and the drawing of prepared primitives a band at a time.
-#include "platform/ddraw/raster.h"
-#include "platform/ddraw/raster_primitive.h"
-#include "platform/ddraw/raster_setup.h"
-#include "platform/ddraw/raster_stages.h"
+#include "platform/raster/raster.h"
+#include "platform/raster/primitive.h"
+#include "platform/raster/setup.h"
+#include "platform/raster/stages.h"
 
 #include <algorithm>
 #include <cmath>

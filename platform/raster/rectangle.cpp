@@ -1,9 +1,9 @@
 // Screen rectangles aligned with the axes: set up as one primitive in place of their two
 // triangles, with texel columns worked out once, and drawn a band of rows at a time.
-#include "platform/ddraw/raster.h"
-#include "platform/ddraw/raster_primitive.h"
-#include "platform/ddraw/raster_setup.h"
-#include "platform/ddraw/raster_stages.h"
+#include "platform/raster/raster.h"
+#include "platform/raster/primitive.h"
+#include "platform/raster/setup.h"
+#include "platform/raster/stages.h"
 
 #include <algorithm>
 #include <cmath>

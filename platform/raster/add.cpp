@@ -2,10 +2,10 @@
 // copies), drawn together: each row of the target is loaded and stored once for all.
 // Saturating additions of bytes can be grouped and reordered freely, min(255, d + a + b)
 // either way, and adding a texel of 0 leaves a pixel as it was, alpha byte included.
-#include "platform/ddraw/raster.h"
-#include "platform/ddraw/raster_primitive.h"
-#include "platform/ddraw/raster_setup.h"
-#include "platform/ddraw/raster_stages.h"
+#include "platform/raster/raster.h"
+#include "platform/raster/primitive.h"
+#include "platform/raster/setup.h"
+#include "platform/raster/stages.h"
 
 #include <algorithm>
 #include <cstdint>

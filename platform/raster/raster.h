@@ -82,6 +82,6 @@ struct Vertex {
     float u, v;
 };
 
-// Triangles and rectangles are set up and drawn through raster_primitive.h.
+// Triangles and rectangles are set up and drawn through primitive.h.
 
 }  // namespace raster

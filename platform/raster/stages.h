@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ddraw/raster.h"
+#include "platform/raster/raster.h"
 
 namespace raster::detail {
 
