@@ -146,10 +146,12 @@ const std::int32_t* DrawnWithin(const Texture& tex, int first, int last, bool ma
 
 bool Adds(const Primitive& prim) {
 #if defined(RASTER_ADD_WIDE)
-    // The batch loop is there only where the wide loops may run.
+    // The rows go at once only where the wide loops may run.
     const Texture* tex = prim.tex;
-    return prim.kind == Primitive::Kind::Rectangle && prim.batch && prim.st.blend == detail::Stages::Blend::Add &&
-           prim.st.identity && tex && !tex->keep && (!tex->alphaMarksKey || tex->drawn);
+    return prim.kind == Primitive::Kind::Rectangle &&
+           (prim.rows == Primitive::Rows::RowsAtOnce || prim.rows == Primitive::Rows::RunsAtOnce) &&
+           prim.st.blend == detail::Stages::Blend::Add && prim.st.identity && tex && !tex->keep &&
+           (!tex->alphaMarksKey || tex->drawn);
 #else
     (void)prim;
     return false;

@@ -24,7 +24,7 @@ struct ModulatedTexels {
     int op = -1;        // the stages' identity, -1 while empty
     int uses = 0;       // consecutive draws with this colour
     bool built = false;
-    std::uint64_t batch = 0;  // the batch of primitives reading these texels, 0 for none
+    std::uint64_t pass = 0;   // the last pass of primitives that read these texels
     // Rows of the texture's held columns, each followed by kPad zero texels, and kPad zero
     // texels before the first: up to kPad texels past either end of a row read as 0.
     static constexpr int kPad = 8;

@@ -334,23 +334,23 @@ RASTER_AVX2 void ShadeSpanAvx2(const Stages& st, const std::uint32_t* src, const
 }
 
 template <Stages::Blend B, Colour C>
-RASTER_AVX2 void ShadeBatchAvx2(const Stages& st, const SpanJob* jobs, int count) {
+RASTER_AVX2 void ShadeSpansAvx2(const Stages& st, const SpanJob* jobs, int count) {
     const Wide<B, C> p(st);
     for (int j = 0; j < count; ++j) WideSpan(p, jobs[j].src, jobs[j].dst, jobs[j].n);
 }
 
-// Plain copies, for batches.
-void CopyBatch(const Stages&, const SpanJob* jobs, int count) {
+// Plain copies, for many spans at once.
+void CopySpans(const Stages&, const SpanJob* jobs, int count) {
     for (int j = 0; j < count; ++j) std::memcpy(jobs[j].dst, jobs[j].src, std::size_t(jobs[j].n) * 4);
 }
 
-template <Stages::Blend B, bool Batch>
+template <Stages::Blend B, bool Many>
 auto PickColour(const Stages& st) {
-    if constexpr (Batch) {
-        if (st.identity) return B == Stages::Blend::Off ? CopyBatch : ShadeBatchAvx2<B, Colour::Identity>;
+    if constexpr (Many) {
+        if (st.identity) return B == Stages::Blend::Off ? CopySpans : ShadeSpansAvx2<B, Colour::Identity>;
         if (st.opaque && st.mul[0] == 255 && st.mul[1] == 255 && st.mul[2] == 255)
-            return ShadeBatchAvx2<B, Colour::ConstantAlpha>;
-        return ShadeBatchAvx2<B, Colour::Modulate>;
+            return ShadeSpansAvx2<B, Colour::ConstantAlpha>;
+        return ShadeSpansAvx2<B, Colour::Modulate>;
     } else {
         if (st.identity) return B == Stages::Blend::Off ? nullptr : ShadeSpanAvx2<B, Colour::Identity>;
         if (st.opaque && st.mul[0] == 255 && st.mul[1] == 255 && st.mul[2] == 255)
@@ -363,14 +363,14 @@ bool wideAllowed = true;
 const bool wideAvailable = __builtin_cpu_supports("avx2");
 
 // The eight-wide loop for the stages, or null where there is none (keys, texture alpha,
-// the general blend, and plain copies, which are memcpy already); one span or batches.
-template <bool Batch>
-std::conditional_t<Batch, BatchFunction, SpanFunction> PickWide(const Stages& st) {
+// the general blend, and plain copies, which are memcpy already); one span or many.
+template <bool Many>
+std::conditional_t<Many, SpansFunction, SpanFunction> PickWide(const Stages& st) {
     if (!wideAllowed || !wideAvailable) return nullptr;
     switch (st.blend) {
-    case Stages::Blend::Off: return PickColour<Stages::Blend::Off, Batch>(st);
-    case Stages::Blend::Add: return PickColour<Stages::Blend::Add, Batch>(st);
-    case Stages::Blend::Over: return st.opaque ? PickColour<Stages::Blend::Over, Batch>(st) : nullptr;
+    case Stages::Blend::Off: return PickColour<Stages::Blend::Off, Many>(st);
+    case Stages::Blend::Add: return PickColour<Stages::Blend::Add, Many>(st);
+    case Stages::Blend::Over: return st.opaque ? PickColour<Stages::Blend::Over, Many>(st) : nullptr;
     case Stages::Blend::General: return nullptr;
     }
     return nullptr;
@@ -454,7 +454,7 @@ SpanFunction PickSpan(const Stages& st, bool alphaMarksKey, bool masked) {
     return PickSpanFor(st, alphaMarksKey, masked);
 }
 
-BatchFunction PickBatch(const Stages& st) {
+SpansFunction PickSpans(const Stages& st) {
 #if defined(RASTER_WIDE)
     return PickWide<true>(st);
 #else

@@ -123,7 +123,6 @@ bool PrepareTriangle(const Target& target, const Vertex& va, const Vertex& vb, c
     prim.texels = haveTexture ? tex->texels : nullptr;
     prim.plain = PickSpan(prim.st, false, false);
     prim.keyed = haveTexture ? PickSpan(prim.st, tex->alphaMarksKey, tex->keep != nullptr) : prim.plain;
-    prim.batch = nullptr;
 
     prim.perspective = !(a->rhw == b->rhw && b->rhw == c->rhw);
     Plane &pu = prim.pu, &pv = prim.pv, &pw = prim.pw;
