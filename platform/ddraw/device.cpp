@@ -349,7 +349,9 @@ private:
     raster::Shading BaseShading() {
         raster::Shading sh;
         Surface* tex = SurfaceOf(texture_);
-        sh.texture = tex ? &tex->Texels(renderStates_[D3DRENDERSTATE_COLORKEYENABLE] != FALSE) : nullptr;
+        const bool keyed = renderStates_[D3DRENDERSTATE_COLORKEYENABLE] != FALSE;
+        sh.texture = tex ? &tex->Texels(keyed) : nullptr;
+        sh.cache = tex ? tex->TexelCache(keyed) : nullptr;
         sh.colorOp = stage_[D3DTSS_COLOROP] == D3DTOP_SELECTARG1 ? raster::ColorOp::SelectTexture
                                                                   : raster::ColorOp::Modulate;
         switch (stage_[D3DTSS_ALPHAOP]) {

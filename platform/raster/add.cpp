@@ -116,9 +116,8 @@ RASTER_AVX2 void AddRow(std::uint32_t* row, int width, const AddedSpan* spans, i
 // drawn[2 * y + 1] (the first past the last when none is), or those of the whole row when
 // they are kept for other columns and may not be worked out again; null when every texel
 // is drawn.
-const std::int32_t* DrawnWithin(const Texture& tex, int first, int last, bool mayWorkOut) {
+const std::int32_t* DrawnWithin(const Texture& tex, ModulatedTexels* m, int first, int last, bool mayWorkOut) {
     if (!tex.alphaMarksKey) return nullptr;
-    ModulatedTexels* m = tex.modulated;
     if (!m || !tex.runs) return tex.drawn;
     if (m->drawnFirst == first && m->drawnLast == last && !m->drawn.empty()) return m->drawn.data();
     if (!mayWorkOut) return tex.drawn;
@@ -177,10 +176,10 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
         const int a = p.x0, b = p.x0 + last - first;
         // Another primitive of these may read the columns kept.
         bool shared = false;
-        for (int j = 0; j < k; ++j) shared = shared || prims[j]->tex->modulated == tex->modulated;
+        for (int j = 0; j < k; ++j) shared = shared || prims[j]->cache == p.cache;
         sources[k] = {&p,
                       p.texels + first,
-                      DrawnWithin(*tex, first, last, !shared),
+                      DrawnWithin(*tex, p.cache, first, last, !shared),
                       p.stride,
                       tex->HeldRows(),
                       a - first,

@@ -34,6 +34,7 @@ struct Primitive {
     detail::SpanFunction plain = nullptr, keyed = nullptr;
     const Texture* tex = nullptr;          // null: untextured
     const std::uint32_t* texels = nullptr; // the texels read (the texture's, or modulated ones)
+    ModulatedTexels* cache = nullptr;      // the texture's cache, from the shading
     // Triangle.
     detail::Edge edge[3];
     bool perspective = false;

@@ -34,10 +34,10 @@ namespace {
 // stay 0. Null when the texels are read as they are. Modulated texels that a primitive of
 // this pass already reads are not rebuilt for another colour in it.
 const std::uint32_t* Modulated(const Texture* tex, const Shading& sh, Stages& st, std::uint64_t pass) {
-    if (!tex->modulated || st.identity || !st.opaque || tex->keep ||
+    if (!sh.cache || st.identity || !st.opaque || tex->keep ||
         !(st.blend == Stages::Blend::Off || st.blend == Stages::Blend::Add || st.blend == Stages::Blend::Over))
         return nullptr;
-    ModulatedTexels& m = *tex->modulated;
+    ModulatedTexels& m = *sh.cache;
     int op = int(sh.colorOp) * 8 + int(sh.alphaOp);
     if (m.diffuse == sh.diffuse && m.op == op) {
         ++m.uses;
@@ -133,6 +133,7 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
         prim.columns.clear();
         prim.tex = nullptr;
         prim.texels = nullptr;
+        prim.cache = nullptr;
         prim.st = st;
         prim.plain = prim.keyed = PickSpan(st, false, false);
         prim.overwrites = st.blend == Stages::Blend::Off;
@@ -141,6 +142,7 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
     const std::uint32_t* modulated = Modulated(tex, sh, st, pass);
     prim.tex = tex;
     prim.texels = modulated ? modulated : tex->texels;
+    prim.cache = sh.cache;
     prim.stride = tex->HeldColumns() + (modulated ? ModulatedTexels::kPad : 0);
     prim.st = st;
     prim.dVdy = (double(v[1].v) - v[0].v) * H / (double(v[1].y) - v[0].y);

@@ -121,6 +121,7 @@ bool PrepareTriangle(const Target& target, const Vertex& va, const Vertex& vb, c
     const bool haveTexture = tex && tex->texels && tex->width > 0 && tex->height > 0;
     prim.tex = haveTexture ? tex : nullptr;
     prim.texels = haveTexture ? tex->texels : nullptr;
+    prim.cache = nullptr;  // triangles read the texture's own texels
     prim.plain = PickSpan(prim.st, false, false);
     prim.keyed = haveTexture ? PickSpan(prim.st, tex->alphaMarksKey, tex->keep != nullptr) : prim.plain;
 
