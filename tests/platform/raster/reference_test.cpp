@@ -236,4 +236,43 @@ TEST(RasterDifferential, AShrunkPictureReadingPastItsHeldColumnsIsShrunkNotCropp
     target->Release();
 }
 
+// A picture faded over the frame with the same colour scene after scene, as the overlay is:
+// from the second draw on its texels are put through the colour stage once and kept, and
+// the blend still takes the stage's alpha, not the texels' own.
+TEST(RasterDifferential, ARepeatedFadeBlendsWithTheStagesAlpha) {
+    IDirectDrawSurface7* target = ddraw::CreateSurface(4, 1, win32::PixelFormat::X8R8G8B8);
+    IDirect3DDevice7* device = ddraw::CreateDevice(target);
+    IDirectDrawSurface7* texture = ddraw::CreateSurface(4, 1, win32::PixelFormat::R5G6B5);
+    DDSURFACEDESC2 d{};
+    d.dwSize = kDDSurfaceDesc2Size;
+    texture->Lock(nullptr, &d, DDLOCK_WAIT, nullptr);
+    for (int x = 0; x < 4; ++x) win32::WriteRaw(static_cast<std::uint8_t*>(d.lpSurface), win32::PixelFormat::R5G6B5, x, 0xFFFF);
+    texture->Unlock(nullptr);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+    device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTexture(0, texture);
+    const DWORD red = 0x80FF0000;  // white texels times this: red, alpha 128
+    TL q[4] = {{0, 0, 0, 1, red, 0, 0, 0}, {0, 1, 0, 1, red, 0, 0, 1}, {4, 0, 0, 1, red, 0, 1, 0}, {4, 1, 0, 1, red, 0, 1, 1}};
+    for (int scene = 0; scene < 4; ++scene) {
+        target->Lock(nullptr, &d, DDLOCK_WAIT, nullptr);
+        for (int x = 0; x < 4; ++x) win32::WriteRaw(static_cast<std::uint8_t*>(d.lpSurface), win32::PixelFormat::X8R8G8B8, x, 0xFF);
+        target->Unlock(nullptr);
+        device->BeginScene();
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTL, q, 4, 0);
+        device->EndScene();
+        // Over blue: red 255 * 128 / 255 = 128, blue 255 * 127 / 255 = 127.
+        const win32::PixelView v = ddraw::ViewOf(target);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(win32::ReadRaw(v.pixels, v.format, x) & 0x00FFFFFFu, 0x80007Fu) << "scene " << scene << ", pixel " << x;
+    }
+    texture->Release();
+    device->Release();
+    target->Release();
+}
+
 }  // namespace
