@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ddraw/factories.h"
-#include "platform/ddraw/raster.h"
+#include "platform/raster/raster.h"
 #include "platform/ddraw/scene_record.h"
 #include "platform/ddraw/surface.h"
 #include "platform/win32/com/object.h"
@@ -121,12 +121,14 @@ public:
     void Clear(std::uint32_t colour) { record_.Clear(colour); }
 
     // Drawer: the record lands in the target, unless it repeats what the target shows.
+    // The textures it sampled are let go even when nothing was kept to draw (all of it off
+    // the target), which still took them.
     void Settle() override {
-        if (record_.Empty() || settling_) return;
+        if (settling_ || (record_.Empty() && readers_.empty())) return;
         settling_ = true;
         Surface* target = SurfaceOf(target_);
         const bool untouched = target->Version() == drawnVersion_;
-        if (record_.Render(target->View(), untouched)) {
+        if (!record_.Empty() && record_.Render(target->View(), untouched)) {
             target->Touched();
             drawnVersion_ = target->Version();
         }
@@ -232,6 +234,7 @@ public:
         if (format != kScreenFormat && format != kWorldFormat) return Unsupported();
         if (!vertices) return DDERR_INVALIDPARAMS;
         if (count < 3) return D3D_OK;
+        if (DependsOnUnrendered(format, static_cast<const float*>(vertices), count)) return Unsupported();
         Surface* target = SurfaceOf(target_);
         const TextureKey key = NoteTexture();
         raster::Target rt;
@@ -317,6 +320,25 @@ private:
         return DDERR_UNSUPPORTED;
     }
 
+    // Wrapped addressing and Gouraud shading are the defaults but are not rendered (texels
+    // are clamped, triangles flat): a draw whose pixels they would change is refused, as
+    // other states the device does not render are. Texture coordinates within [0, 1] read
+    // the same texels either way, and a triangle of one colour is the same shaded either way;
+    // a world vertex's colour is the material's, the same for all.
+    bool DependsOnUnrendered(DWORD format, const float* f, DWORD count) const {
+        if (texture_ && stage_[D3DTSS_ADDRESS] == D3DTADDRESS_WRAP)
+            for (DWORD i = 0; i < count; ++i) {
+                const float u = f[8 * i + 6], v = f[8 * i + 7];
+                if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1)) return true;
+            }
+        if (format == kScreenFormat && renderStates_[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_GOURAUD)
+            for (DWORD i = 0; i + 2 < count; ++i)
+                if (std::memcmp(f + 8 * i + 4, f + 8 * (i + 1) + 4, 4) != 0 ||
+                    std::memcmp(f + 8 * i + 4, f + 8 * (i + 2) + 4, 4) != 0)
+                    return true;
+        return false;
+    }
+
     static ClipVertex Transform(const D3DMATRIX& m, float x, float y, float z, float u, float v) {
         return {double(x) * m._11 + double(y) * m._21 + double(z) * m._31 + m._41,
                 double(x) * m._12 + double(y) * m._22 + double(z) * m._32 + m._42,
@@ -327,7 +349,9 @@ private:
     raster::Shading BaseShading() {
         raster::Shading sh;
         Surface* tex = SurfaceOf(texture_);
-        sh.texture = tex ? &tex->Texels(renderStates_[D3DRENDERSTATE_COLORKEYENABLE] != FALSE) : nullptr;
+        const bool keyed = renderStates_[D3DRENDERSTATE_COLORKEYENABLE] != FALSE;
+        sh.texture = tex ? &tex->Texels(keyed) : nullptr;
+        sh.cache = tex ? tex->TexelCache(keyed) : nullptr;
         sh.colorOp = stage_[D3DTSS_COLOROP] == D3DTOP_SELECTARG1 ? raster::ColorOp::SelectTexture
                                                                   : raster::ColorOp::Modulate;
         switch (stage_[D3DTSS_ALPHAOP]) {

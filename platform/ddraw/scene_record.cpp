@@ -44,7 +44,7 @@ void SceneRecord::Clear(std::uint32_t colour) {
 bool SceneRecord::Rectangle(const raster::Target& target, const raster::Vertex* strip, const raster::Shading& shading,
                             TextureKey texture) {
     Op& op = Next();
-    if (!raster::PrepareRectangle(target, strip, shading, op.prim, batch_)) return false;
+    if (!raster::PrepareRectangle(target, strip, shading, op.prim, pass_)) return false;
     if (op.prim.kind == raster::Primitive::Kind::Empty) return true;
     op.key = ShadingKey(Kind::Rectangle, shading, texture);
     std::copy(strip, strip + 4, op.key.v);
@@ -156,7 +156,7 @@ bool SceneRecord::Render(const win32::PixelView& view, bool untouched) {
     text_.clear();
     runs_.clear();
     count_ = 0;
-    ++batch_;
+    ++pass_;
     return drawn;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ddraw/raster_primitive.h"
+#include "platform/raster/primitive.h"
 #include "platform/win32/gdi/dc.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/pixels/pixels.h"
@@ -77,7 +77,7 @@ private:
     std::size_t count_ = 0;
     std::string text_;
     std::vector<win32::TextRun> runs_;  // the places and colours of the text records
-    std::uint64_t batch_ = 1;
+    std::uint64_t pass_ = 1;  // of the primitives drawn together next, never 0
     std::vector<int> added_;  // while drawing: the runs of additive rectangles
     std::vector<const raster::Primitive*> prims_;
     std::vector<Key> last_;  // the last record drawn, from its covering draw on

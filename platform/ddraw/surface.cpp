@@ -265,7 +265,6 @@ const raster::Texture& Surface::Texels(bool keyed) {
     }
     t.texels = out.data();
     t.keep = keyed && alpha ? keep_.data() : nullptr;
-    t.modulated = &modulated_[k];
     t.alphaMarksKey = keyed && !alpha;
     t.opaque = !alpha;
     t.width = view_.width;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ddraw/ddraw.h"
-#include "platform/ddraw/raster.h"
+#include "platform/raster/raster.h"
 #include "platform/win32/com/object.h"
 #include "platform/win32/gdi/dc.h"
 #include "platform/pixels/pixels.h"
@@ -66,6 +66,8 @@ public:
     // Rebuilt after any change to the pixels or the key. Rows and columns past the last that
     // hold a pixel other than zero, but one, are not held (they all read as that one).
     const raster::Texture& Texels(bool keyed);
+    // The cache the rasteriser fills for those texels, kept while they are.
+    raster::ModulatedTexels* TexelCache(bool keyed) { return &modulated_[keyed && hasKey_ ? 1 : 0]; }
 
 private:
     // The rows down to the last holding a pixel other than zero, and one more if there is one;

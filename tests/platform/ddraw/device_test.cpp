@@ -314,6 +314,32 @@ TEST_F(DeviceDeathTest, AStateItDoesNotRenderStopsTheProgram) {
     EXPECT_DEATH(device->SetRenderState(D3DRENDERSTATE_SRCBLEND, destinationColour), "does not render");
 }
 
+// Wrapped addressing and Gouraud shading, the defaults, are accepted as states; a draw whose
+// pixels they would change stops the program, one they would not is drawn.
+TEST_F(DeviceDeathTest, WrappedOrGouraudDrawsStopTheProgramWhereTheyWouldShow) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off in a release build";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    MakeTexture(16, 16, win32::PixelFormat::X8R8G8B8, [](int x, int) { return std::uint32_t(x); });
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP), DD_OK);
+    EXPECT_EQ(Quad(0, 0, 100, 10, 0xFFFFFFFF, 1, 1), DD_OK);
+    EXPECT_EQ(Pixel(99, 5), 15u);
+    EXPECT_DEATH(Quad(0, 0, 100, 10, 0xFFFFFFFF, 2, 1), "does not render");
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP), DD_OK);
+    EXPECT_EQ(Quad(0, 0, 100, 10, 0xFFFFFFFF, 2, 1), DD_OK);
+
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD), DD_OK);
+    EXPECT_EQ(Quad(0, 0, 100, 10, 0xFF808080, 1, 1), DD_OK);
+    TL q[4] = {{0, 0, 0, 1, 0xFFFF0000, 0, 0, 0},
+               {0, 100, 0, 1, 0xFF00FF00, 0, 0, 0},
+               {100, 0, 0, 1, 0xFF0000FF, 0, 0, 0},
+               {100, 100, 0, 1, 0xFFFFFFFF, 0, 0, 0}};
+    device->BeginScene();
+    EXPECT_DEATH(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTL, q, 4, 0), "does not render");
+    device->EndScene();
+}
+
 TEST_F(DeviceTest, HoldsReferencesOnTargetAndTexture) {
     MakeTexture(16, 16, win32::PixelFormat::R5G6B5, [](int, int) { return 0u; });
     target->AddRef();
@@ -325,6 +351,18 @@ TEST_F(DeviceTest, HoldsReferencesOnTargetAndTexture) {
     texture->AddRef();
     EXPECT_EQ(texture->Release(), 1u);
     EXPECT_EQ(ddraw::CreateDevice(texture), nullptr);  // not an X8R8G8B8 target
+}
+
+// A draw that lands wholly off the target keeps nothing, and takes no lasting reference on
+// its texture either.
+TEST_F(DeviceTest, ADrawOffTheTargetLeavesItsTextureAsItWas) {
+    MakeTexture(16, 16, win32::PixelFormat::R5G6B5, [](int, int) { return 0x1234u; });
+    EXPECT_EQ(Quad(-50, -50, -10, -10, 0xFFFFFFFF), DD_OK);
+    texture->AddRef();
+    EXPECT_EQ(texture->Release(), 2u);  // ours and the device's, as its stage's texture
+    device->SetTexture(0, nullptr);
+    texture->AddRef();
+    EXPECT_EQ(texture->Release(), 1u);
 }
 
 TEST_F(DeviceTest, RepeatedDrawsGiveTheSamePixelsAndSeeTextureChanges) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ddraw/factories.h"
-#include "platform/ddraw/raster_stages.h"
+#include "platform/raster/stages.h"
 #include "platform/pixels/bitmap_pixels.h"
 #include "gfx/scene_setup.h"
 #include "tests/platform/ddraw/tl_vertex.h"

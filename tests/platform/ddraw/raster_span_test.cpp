@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ddraw/raster_stages.h"
+#include "platform/raster/stages.h"
 
 namespace {
 

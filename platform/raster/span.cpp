@@ -12,7 +12,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/ddraw/raster_stages.h"
+#include "platform/raster/stages.h"
 
 namespace raster::detail {
 
@@ -55,6 +55,11 @@ namespace {
 // Rounded x / 255 for x up to 65025 in 16-bit lanes: (x + 128) * 257 >> 16 is exact there.
 inline __m128i Div255(__m128i x) {
     return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+// The same for x up to 65535, 256 for x past 65407.
+inline __m128i Div255Saturated(__m128i x) {
+    return _mm_mulhi_epu16(_mm_adds_epu16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 inline __m128i FactorLanes(Factor f, __m128i alpha) {
@@ -129,11 +134,13 @@ struct Pipeline {
             } else {
                 __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
                 __m128i alo = BroadcastAlpha(slo), ahi = BroadcastAlpha(shi);
-                __m128i lo = _mm_adds_epu16(Div255(_mm_mullo_epi16(slo, FactorLanes(source, alo))),
-                                            Div255(_mm_mullo_epi16(dlo, FactorLanes(destination, alo))));
-                __m128i hi = _mm_adds_epu16(Div255(_mm_mullo_epi16(shi, FactorLanes(source, ahi))),
-                                            Div255(_mm_mullo_epi16(dhi, FactorLanes(destination, ahi))));
-                out = _mm_packus_epi16(lo, hi);
+                // The sum is rounded once. Each product fits 16 bits; a sum past 65407 comes
+                // out as 256 and is packed to 255, as is any past 255 * 255.
+                __m128i lo = _mm_adds_epu16(_mm_mullo_epi16(slo, FactorLanes(source, alo)),
+                                            _mm_mullo_epi16(dlo, FactorLanes(destination, alo)));
+                __m128i hi = _mm_adds_epu16(_mm_mullo_epi16(shi, FactorLanes(source, ahi)),
+                                            _mm_mullo_epi16(dhi, FactorLanes(destination, ahi)));
+                out = _mm_packus_epi16(Div255Saturated(lo), Div255Saturated(hi));
             }
         }
         if (K == KeyMode::None) return out;
@@ -327,23 +334,23 @@ RASTER_AVX2 void ShadeSpanAvx2(const Stages& st, const std::uint32_t* src, const
 }
 
 template <Stages::Blend B, Colour C>
-RASTER_AVX2 void ShadeBatchAvx2(const Stages& st, const SpanJob* jobs, int count) {
+RASTER_AVX2 void ShadeSpansAvx2(const Stages& st, const SpanJob* jobs, int count) {
     const Wide<B, C> p(st);
     for (int j = 0; j < count; ++j) WideSpan(p, jobs[j].src, jobs[j].dst, jobs[j].n);
 }
 
-// Plain copies, for batches.
-void CopyBatch(const Stages&, const SpanJob* jobs, int count) {
+// Plain copies, for many spans at once.
+void CopySpans(const Stages&, const SpanJob* jobs, int count) {
     for (int j = 0; j < count; ++j) std::memcpy(jobs[j].dst, jobs[j].src, std::size_t(jobs[j].n) * 4);
 }
 
-template <Stages::Blend B, bool Batch>
+template <Stages::Blend B, bool Many>
 auto PickColour(const Stages& st) {
-    if constexpr (Batch) {
-        if (st.identity) return B == Stages::Blend::Off ? CopyBatch : ShadeBatchAvx2<B, Colour::Identity>;
+    if constexpr (Many) {
+        if (st.identity) return B == Stages::Blend::Off ? CopySpans : ShadeSpansAvx2<B, Colour::Identity>;
         if (st.opaque && st.mul[0] == 255 && st.mul[1] == 255 && st.mul[2] == 255)
-            return ShadeBatchAvx2<B, Colour::ConstantAlpha>;
-        return ShadeBatchAvx2<B, Colour::Modulate>;
+            return ShadeSpansAvx2<B, Colour::ConstantAlpha>;
+        return ShadeSpansAvx2<B, Colour::Modulate>;
     } else {
         if (st.identity) return B == Stages::Blend::Off ? nullptr : ShadeSpanAvx2<B, Colour::Identity>;
         if (st.opaque && st.mul[0] == 255 && st.mul[1] == 255 && st.mul[2] == 255)
@@ -356,14 +363,14 @@ bool wideAllowed = true;
 const bool wideAvailable = __builtin_cpu_supports("avx2");
 
 // The eight-wide loop for the stages, or null where there is none (keys, texture alpha,
-// the general blend, and plain copies, which are memcpy already); one span or batches.
-template <bool Batch>
-std::conditional_t<Batch, BatchFunction, SpanFunction> PickWide(const Stages& st) {
+// the general blend, and plain copies, which are memcpy already); one span or many.
+template <bool Many>
+std::conditional_t<Many, SpansFunction, SpanFunction> PickWide(const Stages& st) {
     if (!wideAllowed || !wideAvailable) return nullptr;
     switch (st.blend) {
-    case Stages::Blend::Off: return PickColour<Stages::Blend::Off, Batch>(st);
-    case Stages::Blend::Add: return PickColour<Stages::Blend::Add, Batch>(st);
-    case Stages::Blend::Over: return st.opaque ? PickColour<Stages::Blend::Over, Batch>(st) : nullptr;
+    case Stages::Blend::Off: return PickColour<Stages::Blend::Off, Many>(st);
+    case Stages::Blend::Add: return PickColour<Stages::Blend::Add, Many>(st);
+    case Stages::Blend::Over: return st.opaque ? PickColour<Stages::Blend::Over, Many>(st) : nullptr;
     case Stages::Blend::General: return nullptr;
     }
     return nullptr;
@@ -414,6 +421,9 @@ void ShadeSpanPlain(const Stages& st, const std::uint32_t* src, const std::uint3
             if (!st.identity) c[j] = Div255(c[j] * st.mul[j] + (j == 3 ? st.add[3] : 0));
             dc[j] = (dst[i] >> (8 * j)) & 255;
         }
+        // Opaque texels all take the stage's one alpha, modulated ones too, whose top byte is
+        // still the texture's.
+        if (st.opaque) c[3] = st.opaqueAlpha;
         for (int j = 0; j < 3; ++j) {
             std::uint32_t v = c[j];
             switch (st.blend) {
@@ -421,8 +431,9 @@ void ShadeSpanPlain(const Stages& st, const std::uint32_t* src, const std::uint3
             case Stages::Blend::Add: v = std::min<std::uint32_t>(255, c[j] + dc[j]); break;
             case Stages::Blend::Over: v = Div255(c[j] * c[3] + dc[j] * (255 - c[3])); break;
             case Stages::Blend::General:
-                v = std::min<std::uint32_t>(255, Div255(c[j] * FactorOf(st.source, c[3])) +
-                                                     Div255(dc[j] * FactorOf(st.destination, c[3])));
+                // The sum is rounded once; past 255 * 255 it is 255.
+                v = Div255(std::min<std::uint32_t>(
+                    255 * 255, c[j] * FactorOf(st.source, c[3]) + dc[j] * FactorOf(st.destination, c[3])));
                 break;
             }
             out |= v << (8 * j);
@@ -443,7 +454,7 @@ SpanFunction PickSpan(const Stages& st, bool alphaMarksKey, bool masked) {
     return PickSpanFor(st, alphaMarksKey, masked);
 }
 
-BatchFunction PickBatch(const Stages& st) {
+SpansFunction PickSpans(const Stages& st) {
 #if defined(RASTER_WIDE)
     return PickWide<true>(st);
 #else

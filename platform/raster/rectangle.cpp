@@ -1,9 +1,9 @@
 // Screen rectangles aligned with the axes: set up as one primitive in place of their two
 // triangles, with texel columns worked out once, and drawn a band of rows at a time.
-#include "platform/ddraw/raster.h"
-#include "platform/ddraw/raster_primitive.h"
-#include "platform/ddraw/raster_setup.h"
-#include "platform/ddraw/raster_stages.h"
+#include "platform/raster/raster.h"
+#include "platform/raster/primitive.h"
+#include "platform/raster/setup.h"
+#include "platform/raster/stages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,18 +31,18 @@ namespace {
 // A texture drawn again and again with the same flat colour (the glow copies) is put
 // through the colour stage once; the alpha that follows from it is constant. The top
 // byte of each texel is left as it was, so keyed texels stay marked, and keyed texels
-// stay 0. Null when the texels are read as they are. Modulated texels that a batch
-// still reads are not rebuilt for another colour in that batch.
-const std::uint32_t* Modulated(const Texture* tex, const Shading& sh, Stages& st, std::uint64_t batch) {
-    if (!tex->modulated || st.identity || !st.opaque || tex->keep ||
+// stay 0. Null when the texels are read as they are. Modulated texels that a primitive of
+// this pass already reads are not rebuilt for another colour in it.
+const std::uint32_t* Modulated(const Texture* tex, const Shading& sh, Stages& st, std::uint64_t pass) {
+    if (!sh.cache || st.identity || !st.opaque || tex->keep ||
         !(st.blend == Stages::Blend::Off || st.blend == Stages::Blend::Add || st.blend == Stages::Blend::Over))
         return nullptr;
-    ModulatedTexels& m = *tex->modulated;
+    ModulatedTexels& m = *sh.cache;
     int op = int(sh.colorOp) * 8 + int(sh.alphaOp);
     if (m.diffuse == sh.diffuse && m.op == op) {
         ++m.uses;
     } else {
-        if (batch != 0 && m.batch == batch && m.built) return nullptr;
+        if (m.pass == pass && m.built) return nullptr;
         m.diffuse = sh.diffuse, m.op = op, m.uses = 1, m.built = false;
     }
     if (m.uses < 2) return nullptr;
@@ -68,8 +68,8 @@ const std::uint32_t* Modulated(const Texture* tex, const Shading& sh, Stages& st
         }
         m.built = true;
     }
-    m.batch = batch;
-    st.identity = true;
+    m.pass = pass;
+    st.identity = true;  // the colour stage is done: see Stages::identity
     return m.texels.data() + kPad;
 }
 
@@ -86,7 +86,7 @@ void Stepped(int* columns, int n, std::int64_t at, std::int64_t du, int C) {
 
 }  // namespace
 
-bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, Primitive& prim, std::uint64_t batch) {
+bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, Primitive& prim, std::uint64_t pass) {
     prim.kind = Primitive::Kind::Empty;
     // Corners in strip order: 0 and 1 share x, 2 and 3 share x; 0 and 2 share y, 1 and 3 share y.
     if (!(v[0].x == v[1].x && v[2].x == v[3].x && v[0].y == v[2].y && v[1].y == v[3].y)) return false;
@@ -127,20 +127,22 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
     prim.x0 = x0;
     prim.n = n;
     prim.segments.clear();
-    prim.direct = false;
+    prim.spansAtOnce = nullptr;
     if (!haveTexture) {
+        prim.rows = Primitive::Rows::Untextured;
         prim.columns.clear();
         prim.tex = nullptr;
         prim.texels = nullptr;
+        prim.cache = nullptr;
         prim.st = st;
         prim.plain = prim.keyed = PickSpan(st, false, false);
-        prim.batch = prim.segmentBatch = nullptr;
         prim.overwrites = st.blend == Stages::Blend::Off;
         return true;
     }
-    const std::uint32_t* modulated = Modulated(tex, sh, st, batch);
+    const std::uint32_t* modulated = Modulated(tex, sh, st, pass);
     prim.tex = tex;
     prim.texels = modulated ? modulated : tex->texels;
+    prim.cache = sh.cache;
     prim.stride = tex->HeldColumns() + (modulated ? ModulatedTexels::kPad : 0);
     prim.st = st;
     prim.dVdy = (double(v[1].v) - v[0].v) * H / (double(v[1].y) - v[0].y);
@@ -159,20 +161,21 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
     const std::int64_t uf = Round(uAt0 * kFixedOne), du = Round(dUdx * kFixedOne);
     const std::int64_t firstAt = uf >> 32, lastAt = (uf + du * (n - 1)) >> 32;
     const int first = ClampIndex(firstAt, C), last = ClampIndex(lastAt, C);
-    // One texel per pixel when the columns run on without a gap or a repeat.
-    prim.direct = last - first == n - 1 && du > 0 && du < std::int64_t(2 * kFixedOne);
+    // One texel per pixel when the columns run on without a gap or a repeat, none of them
+    // clamped: with steps between 0 and 2 texels each is 0, 1 or 2 whole ones, and n - 1 of
+    // them adding up to n - 1 are all one. (Clamped ones may add up so and still skip.)
+    const bool direct = lastAt - firstAt == n - 1 && firstAt == first && lastAt == last && du > 0 &&
+                        du < std::int64_t(2 * kFixedOne);
     std::vector<int>& columns = prim.columns;
     columns.resize(std::size_t(n));
-    // Inside the held columns each step of a direct one is the same whole number of texels
-    // or one more, and n - 1 of them adding up to n - 1 are all one.
-    if (prim.direct && firstAt == first && lastAt == last)
+    if (direct)
         Consecutive(columns.data(), n, first);
     else
         Stepped(columns.data(), n, uf, du, C);
     // When not direct, runs of consecutive columns (a picture scaled by nearly 1 has few) are
     // read where they lie, when they are long enough to be worth it.
     std::vector<int>& segments = prim.segments;
-    if (!prim.direct) {
+    if (!direct) {
         for (int i = 0; i < n;) {
             int from = i++;
             while (i < n && columns[std::size_t(i)] == columns[std::size_t(i - 1)] + 1) ++i;
@@ -183,19 +186,36 @@ bool PrepareRectangle(const Target& target, const Vertex* v, const Shading& sh, 
     }
     prim.plain = PickSpan(st, false, false);
     prim.keyed = PickSpan(st, tex->alphaMarksKey, tex->keep != nullptr);
-    prim.batch = prim.direct && segments.empty() ? detail::PickBatch(st) : nullptr;
-    prim.segmentBatch = !segments.empty() && !tex->alphaMarksKey && !tex->keep ? detail::PickBatch(st) : nullptr;
+    // The row strategy. Spans go at once where there is a loop for that and nothing in them
+    // is keyed: texels that mark the key are drawn as their runs, when there are runs.
+    using Rows = Primitive::Rows;
+    const bool runs = tex->alphaMarksKey && tex->runStart;
+    const detail::SpansFunction atOnce = tex->keep ? nullptr : detail::PickSpans(st);
+    if (direct) {
+        if (atOnce && (!tex->alphaMarksKey || runs))
+            prim.rows = runs ? Rows::RunsAtOnce : Rows::RowsAtOnce;
+        else
+            prim.rows = runs ? Rows::DirectRuns : Rows::Direct;
+    } else if (!segments.empty()) {
+        prim.rows = atOnce && !tex->alphaMarksKey ? Rows::SegmentsAtOnce : Rows::Segments;
+    } else {
+        prim.rows = Rows::Gathered;
+    }
+    if (prim.rows == Rows::RowsAtOnce || prim.rows == Rows::RunsAtOnce || prim.rows == Rows::SegmentsAtOnce)
+        prim.spansAtOnce = atOnce;
     prim.overwrites = st.blend == Stages::Blend::Off && !tex->alphaMarksKey && !tex->keep;
     return true;
 }
 
 namespace {
 
-// Rows of a rectangle whose texels are read where they lie and nothing keyed but whole
-// runs, as a batch of spans: the stages are set up once for them all. The spans are the
-// segments when there are any, else the whole row, or its runs when the texels mark the key.
-void BatchRows(const Target& target, const Primitive& prim, detail::BatchFunction batch, int yFrom, int yTo) {
+// The rows of a rectangle drawn ...AtOnce: its spans, nothing keyed in them, go through one
+// loop that sets the stages up once for them all.
+void RowsAtOnce(const Target& target, const Primitive& prim, int yFrom, int yTo) {
     // What each row needs, read once: the jobs written in between might be taken to change it.
+    using Rows = Primitive::Rows;
+    const Rows how = prim.rows;
+    const detail::SpansFunction spans = prim.spansAtOnce;
     const Stages& st = prim.st;
     const Texture& tex = *prim.tex;
     const int stride = prim.stride, R = tex.HeldRows();
@@ -205,7 +225,7 @@ void BatchRows(const Target& target, const Primitive& prim, detail::BatchFunctio
     const int* segments = prim.segments.data();
     const int segmentCount = int(prim.segments.size() / 2);
     const std::uint32_t* texels = prim.texels;
-    const std::uint32_t* runStart = tex.alphaMarksKey ? tex.runStart : nullptr;
+    const std::uint32_t* runStart = tex.runStart;
     const std::int32_t* runs = tex.runs;
     std::uint32_t* const pixels = target.pixels;
     const std::ptrdiff_t pitch = target.pitchPixels;
@@ -216,27 +236,31 @@ void BatchRows(const Target& target, const Primitive& prim, detail::BatchFunctio
         std::uint32_t* row = pixels + y * pitch;
         const int ty = detail::TexelRow(prim, y, R);
         const std::uint32_t* trow = texels + std::size_t(ty) * stride;
-        if (segmentCount > 0) {
+        switch (how) {
+        case Rows::SegmentsAtOnce:
             for (int g = 0; g < segmentCount; ++g) {
                 const int at = segments[2 * g];
                 jobs[count++] = {trow + columns[at], row + x0 + at, segments[2 * g + 1]};
-                if (count == kJobs) batch(st, jobs, count), count = 0;
+                if (count == kJobs) spans(st, jobs, count), count = 0;
             }
-        } else if (!runStart) {
-            jobs[count++] = {trow + first, row + x0, n};
-        } else {
+            break;
+        case Rows::RunsAtOnce:
             // Only the runs of texels that are drawn: keyed ones cost nothing.
             for (std::uint32_t r = runStart[ty]; r < runStart[ty + 1]; ++r) {
                 const int a = std::max<int>(first, runs[2 * r]);
                 const int b = std::min<int>(last, runs[2 * r] + runs[2 * r + 1] - 1);
                 if (a > b) continue;
                 jobs[count++] = {trow + a, row + x0 + (a - first), b - a + 1};
-                if (count == kJobs) batch(st, jobs, count), count = 0;
+                if (count == kJobs) spans(st, jobs, count), count = 0;
             }
+            break;
+        default:  // RowsAtOnce
+            jobs[count++] = {trow + first, row + x0, n};
+            break;
         }
-        if (count == kJobs) batch(st, jobs, count), count = 0;
+        if (count == kJobs) spans(st, jobs, count), count = 0;
     }
-    if (count > 0) batch(st, jobs, count);
+    if (count > 0) spans(st, jobs, count);
 }
 
 }  // namespace
@@ -244,30 +268,28 @@ void BatchRows(const Target& target, const Primitive& prim, detail::BatchFunctio
 namespace detail {
 
 void RectangleRows(const Target& target, const Primitive& prim, int yFrom, int yTo) {
+    using Rows = Primitive::Rows;
     const Stages& st = prim.st;
     const int x0 = prim.x0, n = prim.n, x1 = x0 + n - 1;
-    const Texture* tex = prim.tex;
-    if (!tex) {
+    switch (prim.rows) {
+    case Rows::Untextured:
         for (int y = yFrom; y <= yTo; ++y) {
             std::uint32_t* row = target.pixels + std::ptrdiff_t(y) * target.pitchPixels;
             for (int x = x0; x <= x1; x += kChunk)
                 prim.plain(st, WhiteTexels(), nullptr, row + x, std::min(kChunk, x1 - x + 1));
         }
         return;
+    case Rows::RowsAtOnce:
+    case Rows::RunsAtOnce:
+    case Rows::SegmentsAtOnce: RowsAtOnce(target, prim, yFrom, yTo); return;
+    default: break;
     }
     // Texels are read within the held ones; C is also the stride of the rows of keep.
+    const Texture* tex = prim.tex;
     const int C = tex->HeldColumns(), R = tex->HeldRows();
     const std::vector<int>& columns = prim.columns;
     const std::vector<int>& segments = prim.segments;
     const SpanFunction plain = prim.plain, keyed = prim.keyed;
-    if (prim.batch && (!tex->keep && (!tex->alphaMarksKey || tex->runStart))) {
-        BatchRows(target, prim, prim.batch, yFrom, yTo);
-        return;
-    }
-    if (prim.segmentBatch) {
-        BatchRows(target, prim, prim.segmentBatch, yFrom, yTo);
-        return;
-    }
     std::uint32_t texels[kChunk];
     std::uint32_t keeps[kChunk];
     for (int y = yFrom; y <= yTo; ++y) {
@@ -275,16 +297,16 @@ void RectangleRows(const Target& target, const Primitive& prim, int yFrom, int y
         int ty = detail::TexelRow(prim, y, R);
         const std::uint32_t* trow = prim.texels + std::size_t(ty) * prim.stride;
         const std::uint32_t* krow = tex->keep ? tex->keep + std::size_t(ty) * C : nullptr;
-        if (!segments.empty()) {
+        switch (prim.rows) {
+        case Rows::Segments:
             for (std::size_t g = 0; g < segments.size(); g += 2) {
                 int at = segments[g], count = segments[g + 1], c0 = columns[std::size_t(at)];
                 for (int x = 0; x < count; x += kChunk)
                     keyed(st, trow + c0 + x, krow ? krow + c0 + x : nullptr, row + x0 + at + x,
                           std::min(kChunk, count - x));
             }
-            continue;
-        }
-        if (prim.direct && tex->runStart && tex->alphaMarksKey) {
+            break;
+        case Rows::DirectRuns: {
             // Only the runs of texels that are drawn: keyed ones cost nothing.
             int first = columns[0], last = columns[std::size_t(n - 1)];
             for (std::uint32_t r = tex->runStart[ty]; r < tex->runStart[ty + 1]; ++r) {
@@ -293,19 +315,19 @@ void RectangleRows(const Target& target, const Primitive& prim, int yFrom, int y
                 if (a > b) continue;
                 plain(st, trow + a, nullptr, row + x0 + (a - first), b - a + 1);
             }
-            continue;
+            break;
         }
-        if (prim.direct) {
-            keyed(st, trow + columns[0], krow ? krow + columns[0] : nullptr, row + x0, n);
-            continue;
-        }
-        for (int x = 0; x < n; x += kChunk) {
-            int count = std::min(kChunk, n - x);
-            const int* col = columns.data() + x;
-            for (int i = 0; i < count; ++i) texels[i] = trow[col[i]];
-            if (krow)
-                for (int i = 0; i < count; ++i) keeps[i] = krow[col[i]];
-            keyed(st, texels, krow ? keeps : nullptr, row + x0 + x, count);
+        case Rows::Direct: keyed(st, trow + columns[0], krow ? krow + columns[0] : nullptr, row + x0, n); break;
+        default:  // Gathered
+            for (int x = 0; x < n; x += kChunk) {
+                int count = std::min(kChunk, n - x);
+                const int* col = columns.data() + x;
+                for (int i = 0; i < count; ++i) texels[i] = trow[col[i]];
+                if (krow)
+                    for (int i = 0; i < count; ++i) keeps[i] = krow[col[i]];
+                keyed(st, texels, krow ? keeps : nullptr, row + x0 + x, count);
+            }
+            break;
         }
     }
 }

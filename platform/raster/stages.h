@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ddraw/raster.h"
+#include "platform/raster/raster.h"
 
 namespace raster::detail {
 
@@ -15,8 +15,11 @@ constexpr int kChunk = 512;
 struct Stages {
     std::uint16_t mul[4];  // per channel b, g, r, a: result = (texel * mul + add) / 255
     std::uint16_t add[4];
-    bool identity = false;  // the stage leaves the texel unchanged
-    bool opaque = false;    // every texel has alpha 255, so the stage's alpha is constant
+    // The colour stage leaves the texels' colour as it is: they are the texture's own and the
+    // stage multiplies by 255, or they were put through the stage already (their top byte
+    // then is still the texture's alpha, which with opaque set is not read).
+    bool identity = false;
+    bool opaque = false;    // every texel has alpha 255, so the stage's alpha is opaqueAlpha
     std::uint16_t opaqueAlpha = 255;
     enum class Blend { Off, Over, Add, General } blend = Blend::Off;
     Factor source = Factor::One, destination = Factor::Zero;
@@ -32,18 +35,18 @@ using SpanFunction = void (*)(const Stages& st, const std::uint32_t* src, const 
 // The loop for the stages and the texture's kind of key, picked once for many spans.
 SpanFunction PickSpan(const Stages& st, bool alphaMarksKey, bool masked);
 
-// One span of a batch: n pixels of src onto dst, nothing keyed.
+// One span of several drawn at once: n pixels of src onto dst, nothing keyed.
 struct SpanJob {
     const std::uint32_t* src;
     std::uint32_t* dst;
     int n;
 };
 // Spans in order through the stages, which are set up once for all of them.
-using BatchFunction = void (*)(const Stages& st, const SpanJob* jobs, int count);
+using SpansFunction = void (*)(const Stages& st, const SpanJob* jobs, int count);
 
-// The batch loop that does what PickSpan(st, false, false) does, or null where there is
-// none (then the spans go one by one).
-BatchFunction PickBatch(const Stages& st);
+// The loop over many spans that does what PickSpan(st, false, false) does, or null where
+// there is none (then the spans go one by one).
+SpansFunction PickSpans(const Stages& st);
 
 // n pixels of src through the stages onto dst. keep, when not null, holds 0 for texels
 // not drawn; with alphaMarksKey a texel whose top byte is 0 is not drawn.

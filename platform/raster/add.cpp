@@ -2,10 +2,10 @@
 // copies), drawn together: each row of the target is loaded and stored once for all.
 // Saturating additions of bytes can be grouped and reordered freely, min(255, d + a + b)
 // either way, and adding a texel of 0 leaves a pixel as it was, alpha byte included.
-#include "platform/ddraw/raster.h"
-#include "platform/ddraw/raster_primitive.h"
-#include "platform/ddraw/raster_setup.h"
-#include "platform/ddraw/raster_stages.h"
+#include "platform/raster/raster.h"
+#include "platform/raster/primitive.h"
+#include "platform/raster/setup.h"
+#include "platform/raster/stages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -116,9 +116,8 @@ RASTER_AVX2 void AddRow(std::uint32_t* row, int width, const AddedSpan* spans, i
 // drawn[2 * y + 1] (the first past the last when none is), or those of the whole row when
 // they are kept for other columns and may not be worked out again; null when every texel
 // is drawn.
-const std::int32_t* DrawnWithin(const Texture& tex, int first, int last, bool mayWorkOut) {
+const std::int32_t* DrawnWithin(const Texture& tex, ModulatedTexels* m, int first, int last, bool mayWorkOut) {
     if (!tex.alphaMarksKey) return nullptr;
-    ModulatedTexels* m = tex.modulated;
     if (!m || !tex.runs) return tex.drawn;
     if (m->drawnFirst == first && m->drawnLast == last && !m->drawn.empty()) return m->drawn.data();
     if (!mayWorkOut) return tex.drawn;
@@ -146,10 +145,12 @@ const std::int32_t* DrawnWithin(const Texture& tex, int first, int last, bool ma
 
 bool Adds(const Primitive& prim) {
 #if defined(RASTER_ADD_WIDE)
-    // The batch loop is there only where the wide loops may run.
+    // The rows go at once only where the wide loops may run.
     const Texture* tex = prim.tex;
-    return prim.kind == Primitive::Kind::Rectangle && prim.batch && prim.st.blend == detail::Stages::Blend::Add &&
-           prim.st.identity && tex && !tex->keep && (!tex->alphaMarksKey || tex->drawn);
+    return prim.kind == Primitive::Kind::Rectangle &&
+           (prim.rows == Primitive::Rows::RowsAtOnce || prim.rows == Primitive::Rows::RunsAtOnce) &&
+           prim.st.blend == detail::Stages::Blend::Add && prim.st.identity && tex && !tex->keep &&
+           (!tex->alphaMarksKey || tex->drawn);
 #else
     (void)prim;
     return false;
@@ -175,10 +176,10 @@ void DrawAddedRows(const Target& target, const Primitive* const* prims, int coun
         const int a = p.x0, b = p.x0 + last - first;
         // Another primitive of these may read the columns kept.
         bool shared = false;
-        for (int j = 0; j < k; ++j) shared = shared || prims[j]->tex->modulated == tex->modulated;
+        for (int j = 0; j < k; ++j) shared = shared || prims[j]->cache == p.cache;
         sources[k] = {&p,
                       p.texels + first,
-                      DrawnWithin(*tex, first, last, !shared),
+                      DrawnWithin(*tex, p.cache, first, last, !shared),
                       p.stride,
                       tex->HeldRows(),
                       a - first,

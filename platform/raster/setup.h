@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/ddraw/raster.h"
-#include "platform/ddraw/raster_primitive.h"
+#include "platform/raster/raster.h"
+#include "platform/raster/primitive.h"
 
 namespace raster::detail {
 

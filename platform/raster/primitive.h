@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ddraw/raster.h"
-#include "platform/ddraw/raster_stages.h"
+#include "platform/raster/raster.h"
+#include "platform/raster/stages.h"
 
 namespace raster {
 
@@ -32,9 +32,9 @@ struct Primitive {
     int yFirst = 0, yLast = -1;  // rows it may cover, inside the target
     detail::Stages st;
     detail::SpanFunction plain = nullptr, keyed = nullptr;
-    detail::BatchFunction batch = nullptr;  // plain for many spans at once, or null
     const Texture* tex = nullptr;          // null: untextured
     const std::uint32_t* texels = nullptr; // the texels read (the texture's, or modulated ones)
+    ModulatedTexels* cache = nullptr;      // the texture's cache, from the shading
     // Triangle.
     detail::Edge edge[3];
     bool perspective = false;
@@ -47,10 +47,20 @@ struct Primitive {
     bool rowsFollowY = false;             // and when that comes out as y + rowOffset exactly
     std::int64_t rowOffset = 0;
     int stride = 0;                       // from one row of texels to the next
-    bool direct = false;                  // one texel per pixel along each row
-    std::vector<int> segments;            // runs of consecutive columns: start, count
-    detail::BatchFunction segmentBatch = nullptr;  // for the segments' spans, nothing keyed, or null
-    bool overwrites = false;              // every pixel of its rows is written, none read
+    // How its rows are drawn, decided once by the set-up.
+    enum class Rows {
+        Untextured,      // the flat colour, through plain
+        Direct,          // one texel per pixel, read where they lie, through keyed
+        DirectRuns,      // the same but only the runs of drawn texels, through plain
+        Segments,        // runs of consecutive columns read where they lie, through keyed
+        Gathered,        // the texels of the column table, gathered, through keyed
+        RowsAtOnce,      // Direct, nothing keyed, every row's span through spansAtOnce
+        RunsAtOnce,      // DirectRuns, every row's runs through spansAtOnce
+        SegmentsAtOnce,  // Segments, nothing keyed, every row's segments through spansAtOnce
+    } rows = Rows::Untextured;
+    std::vector<int> segments;                    // Segments: runs of consecutive columns, start and count
+    detail::SpansFunction spansAtOnce = nullptr;  // for the ...AtOnce rows
+    bool overwrites = false;                      // every pixel of its rows is written, none read
 };
 
 // Sets up a triangle in either winding; false when nothing of it can be drawn (then
@@ -62,10 +72,10 @@ bool PrepareTriangle(const Target& target, const Vertex& a, const Vertex& b, con
 // Sets up the two triangles of a strip of four vertices as one rectangle, when they form
 // a rectangle aligned with the axes whose texture coordinates follow x and y alone; the
 // pixels are those the two triangles would give. False when the strip is not such a one.
-// Primitives prepared with the same non-zero batch are all drawn before any texture's
-// modulated texels change for a later batch.
+// pass is not 0; primitives prepared in the same pass are all drawn before any prepared in
+// a later one, and a texture's modulated texels that a pass reads are not changed in it.
 bool PrepareRectangle(const Target& target, const Vertex* strip, const Shading& shading, Primitive& prim,
-                      std::uint64_t batch = 0);
+                      std::uint64_t pass);
 
 // Draws the prepared primitive's pixels in rows [from, to).
 void DrawRows(const Target& target, const Primitive& prim, int from, int to);

@@ -1,8 +1,8 @@
 // Triangle set-up and spans, and the drawing of prepared primitives a band at a time.
-#include "platform/ddraw/raster.h"
-#include "platform/ddraw/raster_primitive.h"
-#include "platform/ddraw/raster_setup.h"
-#include "platform/ddraw/raster_stages.h"
+#include "platform/raster/raster.h"
+#include "platform/raster/primitive.h"
+#include "platform/raster/setup.h"
+#include "platform/raster/stages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,9 +121,9 @@ bool PrepareTriangle(const Target& target, const Vertex& va, const Vertex& vb, c
     const bool haveTexture = tex && tex->texels && tex->width > 0 && tex->height > 0;
     prim.tex = haveTexture ? tex : nullptr;
     prim.texels = haveTexture ? tex->texels : nullptr;
+    prim.cache = nullptr;  // triangles read the texture's own texels
     prim.plain = PickSpan(prim.st, false, false);
     prim.keyed = haveTexture ? PickSpan(prim.st, tex->alphaMarksKey, tex->keep != nullptr) : prim.plain;
-    prim.batch = nullptr;
 
     prim.perspective = !(a->rhw == b->rhw && b->rhw == c->rhw);
     Plane &pu = prim.pu, &pv = prim.pv, &pw = prim.pw;

@@ -24,7 +24,7 @@ struct ModulatedTexels {
     int op = -1;        // the stages' identity, -1 while empty
     int uses = 0;       // consecutive draws with this colour
     bool built = false;
-    std::uint64_t batch = 0;  // the batch of primitives reading these texels, 0 for none
+    std::uint64_t pass = 0;   // the last pass of primitives that read these texels
     // Rows of the texture's held columns, each followed by kPad zero texels, and kPad zero
     // texels before the first: up to kPad texels past either end of a row read as 0.
     static constexpr int kPad = 8;
@@ -52,7 +52,6 @@ struct Texture {
     // With runs: row y's first and last drawn columns, drawn[2 * y] and drawn[2 * y + 1]
     // (the first past the last when none is).
     const std::int32_t* drawn = nullptr;
-    ModulatedTexels* modulated = nullptr;  // may be null
     int width = 0, height = 0;
     // The texels held, from the top-left: rows of columns texels (the rows' stride), and
     // rows of them. The texels right of and below them are all the same as the last column
@@ -68,6 +67,9 @@ enum class AlphaOp { SelectTexture, SelectDiffuse, Modulate, BlendDiffuseAlpha }
 
 struct Shading {
     const Texture* texture = nullptr;  // null: texture colour white, texture alpha ignored
+    // The texture owner's cache for texels put through the stages, which preparing and
+    // drawing fill; null for none.
+    ModulatedTexels* cache = nullptr;
     std::uint32_t diffuse = 0xFFFFFFFF;  // flat 0xAARRGGBB
     ColorOp colorOp = ColorOp::Modulate;
     AlphaOp alphaOp = AlphaOp::SelectTexture;
@@ -82,6 +84,6 @@ struct Vertex {
     float u, v;
 };
 
-// Triangles and rectangles are set up and drawn through raster_primitive.h.
+// Triangles and rectangles are set up and drawn through primitive.h.
 
 }  // namespace raster
