@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -79,17 +80,20 @@ fluid_synth_t*& Scratch() {
 // The load ahead. FluidSynth's first synth sets up shared tables without a lock, so no other
 // thread touches FluidSynth until the worker is joined.
 std::thread worker;
+// Once done, the worker waits to be joined: a process ended early (a start-up cut short by an
+// end request) finds it still there rather than finished and never joined.
+std::promise<void> workerMayEnd;
+
+void WaitAhead() {
+    if (!worker.joinable() || worker.get_id() == std::this_thread::get_id()) return;
+    workerMayEnd.set_value();
+    worker.join();
+}
 
 // Joins the worker at exit, should nothing have waited for it.
 struct JoinAtExit {
-    ~JoinAtExit() {
-        if (worker.joinable()) worker.join();
-    }
+    ~JoinAtExit() { WaitAhead(); }
 } joinAtExit;
-
-void WaitAhead() {
-    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
-}
 
 }  // namespace
 
@@ -97,9 +101,11 @@ void LoadAhead() {
     if (worker.joinable() || Idle()) return;
     // The worker reads nothing the main thread sets here: std::thread is assigned only once
     // the thread runs, so it must not look at worker itself (Load waits for it).
-    worker = std::thread([] {
+    workerMayEnd = std::promise<void>();
+    worker = std::thread([mayEnd = workerMayEnd.get_future()] {
         if (!Scratch()) Scratch() = MakeScratch();
         Idle() = Synth::LoadFrom(SoundFontPath(), true);
+        mayEnd.wait();
     });
 }
 

@@ -255,6 +255,9 @@ TEST(PictureTool, PackListDecodeRoundTrip) {
 // A stream that inflates past the tool's limit is stopped there, without memory for more
 // (the address space is limited to 1.5 GiB), and said so; nothing is written.
 TEST(PictureTool, ExtractStopsAtItsLimit) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
+#endif
     namespace fs = std::filesystem;
     char pattern[] = "/tmp/sorvane-tpx-XXXXXX";
     fs::path dir = mkdtemp(pattern);
