@@ -34,7 +34,7 @@ protected:
         scale_ = GetParam();
         // Logical pixels the same at both scales: the window lies wholly on the screen.
         x_ = std::make_unique<proc::XServer>(24, scale_ == 1 ? "1024x768" : "2048x1536");
-        ASSERT_TRUE(x_->Running());
+        ASSERT_TRUE(x_->Running()) << x_->Failure();
         ASSERT_EQ(access(kWindowManager, X_OK), 0) << kWindowManager << " is missing (scripts/setup installs it)";
         const std::vector<std::string> common{"DISPLAY=" + x_->Display(), "XDG_RUNTIME_DIR=" + runtime_.Path(),
                                               "XDG_CONFIG_HOME=" + runtime_.Path(), "WAYLAND_DISPLAY="};

@@ -28,7 +28,7 @@ protected:
         client.reset();
         game.reset();
         x = std::make_unique<proc::XServer>();
-        ASSERT_TRUE(x->Running());
+        ASSERT_TRUE(x->Running()) << x->Failure();
         std::vector<std::string> all{"DISPLAY=" + x->Display(), "XDG_RUNTIME_DIR=" + runtime.Path(),
                                      "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "SDL_AUDIODRIVER=dummy"};
         all.insert(all.end(), env.begin(), env.end());

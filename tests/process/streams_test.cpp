@@ -65,7 +65,7 @@ class ProgramStreamsTest : public testing::Test {
 protected:
     void Start(Streams streams) {
         x = std::make_unique<proc::XServer>();
-        ASSERT_TRUE(x->Running());
+        ASSERT_TRUE(x->Running()) << x->Failure();
         game = std::make_unique<proc::Child>(SORVANE_PROGRAM, std::vector<std::string>{},
                                              std::vector<std::string>{"DISPLAY=" + x->Display(),
                                                                       "XDG_RUNTIME_DIR=" + runtime.Path(),

@@ -30,7 +30,7 @@ class X11Application : public testing::Environment {
 public:
     void SetUp() override {
         server = new proc::XServer(24);
-        ASSERT_TRUE(server->Running());
+        ASSERT_TRUE(server->Running()) << server->Failure();
         setenv("DISPLAY", server->Display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
