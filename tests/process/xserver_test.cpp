@@ -42,11 +42,13 @@ TEST(XServerTest, AnAllottedDisplayHeldFromElsewhereIsSaidAndAnotherTaken) {
         ASSERT_TRUE(probe.Running()) << probe.Failure();
         display = probe.Display();
     }
-    proc::Child stray("/usr/bin/Xvfb", {display, "-nolisten", "tcp"}, {}, "/");
+    // Without -noreset it would reset, refusing connections a while, as each client leaves.
+    proc::Child stray("/usr/bin/Xvfb", {display, "-nolisten", "tcp", "-noreset"}, {}, "/");
     const double until = proc::NowMs() + 20000;
     while (!proc::XClient(display).Connected() && !stray.Ended() && proc::NowMs() < until) usleep(20000);
     ASSERT_TRUE(proc::XClient(display).Connected()) << "the stray Xvfb served no connection on " << display
-                                                    << " within 20 s\n" << stray.Errors();
+                                                    << " within 20 s; its exit code " << stray.Wait(0)
+                                                    << " (-1: still running)\n" << stray.Errors();
 
     Allotted allotted(display);
     testing::internal::CaptureStderr();
