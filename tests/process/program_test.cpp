@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(EveryPhase, ProgramSignalTest,
                          SignalName);
 
 // Before the dialog shows, it measures the processor clock in a busy loop of two seconds
-// that polls nothing: the request still ends the program with 0, long before the loop would.
+// that polls nothing: the request still ends the program with 0, and no dialog shows first.
 TEST_F(ProgramTest, ASignalWhileTheClockIsMeasuredEndsItBeforeTheDialog) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(GoTo(Phase::Clock));
