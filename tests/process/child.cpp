@@ -119,6 +119,21 @@ void Child::Signal(int signal) {
     if (pid_ > 0) kill(pid_, signal);
 }
 
+bool Child::Ended() {
+    if (pid_ <= 0) return true;
+    if (status_ != -2) return true;
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) {
+        Drain(0);
+        return false;
+    }
+    if (signalledAt_ > 0) signalToEndMs_ = NowMs() - signalledAt_;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    while (Drain(0) > 0) {
+    }
+    return true;
+}
+
 int Child::Wait(int timeoutMs) {
     if (pid_ <= 0) return -1;
     double until = NowMs() + timeoutMs;

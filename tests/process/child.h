@@ -32,6 +32,8 @@ public:
     // The exit code; -1 when it did not end in time (it is then killed), 128 + the signal
     // when a signal ended it.
     int Wait(int timeoutMs);
+    // Whether it has ended, without waiting or killing it; Wait then gives the code.
+    bool Ended();
     // Milliseconds from the last Signal to the end seen by Wait.
     double MsFromSignalToEnd() const { return signalToEndMs_; }
     const std::string& Output() const { return out_; }

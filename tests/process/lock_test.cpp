@@ -73,13 +73,13 @@ TEST_P(LockObstacleTest, IsReplacedOrEndsTheStart) {
         EXPECT_TRUE(S_ISREG(st.st_mode));
         // The lock holds: a second start ends at once, silently, as it always did.
         proc::Child* second = Start(children);
-        EXPECT_EQ(second->Wait(10000), 0);
+        EXPECT_EQ(second->Wait(10000), 0) << "the exit code (-1: still running after 10 s)\n" << second->Errors();
         EXPECT_EQ(second->Output().find("ready"), std::string::npos) << second->Output();
         EXPECT_EQ(second->Errors(), "");
         first->Signal(SIGTERM);
-        EXPECT_EQ(first->Wait(5000), 0);
+        EXPECT_EQ(first->Wait(5000), 0) << "the exit code (-1: still running after 5 s)\n" << first->Errors();
     } else {
-        EXPECT_EQ(first->Wait(10000), 0);
+        EXPECT_EQ(first->Wait(10000), 0) << "the exit code (-1: still running after 10 s)\n" << first->Errors();
         EXPECT_EQ(first->Output().find("ready"), std::string::npos) << first->Output();
         const std::string& errors = first->Errors();
         EXPECT_EQ(errors.rfind("sorvane: cannot take the single-instance lock " + lock + ": ", 0), 0u) << errors;

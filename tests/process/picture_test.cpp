@@ -28,20 +28,28 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
+bool Black(const Picture& p) {
+    if (p.pixels.empty()) return false;
+    for (std::uint32_t pixel : p.pixels)
+        if (pixel != 0) return false;
+    return true;
+}
+
 class PictureTest : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         scale_ = GetParam();
         // Logical pixels the same at both scales: the window lies wholly on the screen.
         x_ = std::make_unique<proc::XServer>(24, scale_ == 1 ? "1024x768" : "2048x1536");
-        ASSERT_TRUE(x_->Running());
+        ASSERT_TRUE(x_->Running()) << x_->Failure();
         ASSERT_EQ(access(kWindowManager, X_OK), 0) << kWindowManager << " is missing (scripts/setup installs it)";
         const std::vector<std::string> common{"DISPLAY=" + x_->Display(), "XDG_RUNTIME_DIR=" + runtime_.Path(),
                                               "XDG_CONFIG_HOME=" + runtime_.Path(), "WAYLAND_DISPLAY="};
         wm_ = std::make_unique<proc::Child>(kWindowManager, std::vector<std::string>{"--sm-disable"}, common,
                                             runtime_.Path());
         client_ = std::make_unique<proc::XClient>(x_->Display());
-        ASSERT_TRUE(client_->WaitForWindowManager(10000));
+        ASSERT_TRUE(client_->WaitForWindowManager(10000))
+            << "openbox did not announce itself within 10 s\n" << wm_->Errors();
         std::vector<std::string> env = common;
         env.insert(env.end(),
                    {"QT_QPA_PLATFORM=", "SDL_AUDIODRIVER=dummy", "QT_SCALE_FACTOR=" + std::to_string(scale_)});
@@ -106,7 +114,7 @@ protected:
         std::uint32_t box = client_->WaitForWindow("", 20000);
         ASSERT_NE(box, 0u) << game_->Errors();
         client_->PressKey(box, kEscape);
-        ASSERT_TRUE(client_->WaitForMapped(box, false, 5000));
+        ASSERT_TRUE(client_->WaitForMapped(box, false, 5000)) << "the box still up 5 s after Escape";
         EXPECT_TRUE(KeepsChanging(before)) << "after No";
     }
 
@@ -145,18 +153,25 @@ TEST_P(PictureTest, GoesOnAfterTheBoxMinimisingAndExposure) {
         SCOPED_TRACE("minimised and restored");
         const Picture before = Look();
         client_->Minimise(main_);
-        ASSERT_TRUE(client_->WaitForMapped(main_, false, 5000));
-        usleep(300 * 1000);
+        ASSERT_TRUE(client_->WaitForMapped(main_, false, 5000)) << "still mapped 5 s after it was minimised";
+        // Asked to restore before it is done minimising, the window manager may not.
+        ASSERT_TRUE(client_->WaitForIconic(main_, 5000)) << "not in the iconic state 5 s after it was minimised";
         client_->Activate(main_);
-        ASSERT_TRUE(client_->WaitForMapped(main_, true, 5000));
+        ASSERT_TRUE(client_->WaitForMapped(main_, true, 5000)) << "not mapped again 5 s after it was restored";
         EXPECT_TRUE(KeepsChanging(before));
     }
     {
         SCOPED_TRACE("covered and exposed");
         std::uint32_t cover = client_->Cover(main_);
         ASSERT_NE(cover, 0u);
-        usleep(300 * 1000);
-        const Picture covered = Look();
+        // The cover's black, all over, is what the screen shows there once it is up.
+        Picture covered = Look();
+        const double until = proc::NowMs() + 5000;
+        while (!Black(covered) && proc::NowMs() < until) {
+            usleep(20 * 1000);
+            covered = Look();
+        }
+        ASSERT_TRUE(Black(covered)) << "the cover did not show within 5 s";
         client_->Uncover(cover);
         EXPECT_TRUE(KeepsChanging(covered));
     }

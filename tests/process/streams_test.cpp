@@ -65,7 +65,7 @@ class ProgramStreamsTest : public testing::Test {
 protected:
     void Start(Streams streams) {
         x = std::make_unique<proc::XServer>();
-        ASSERT_TRUE(x->Running());
+        ASSERT_TRUE(x->Running()) << x->Failure();
         game = std::make_unique<proc::Child>(SORVANE_PROGRAM, std::vector<std::string>{},
                                              std::vector<std::string>{"DISPLAY=" + x->Display(),
                                                                       "XDG_RUNTIME_DIR=" + runtime.Path(),
@@ -94,7 +94,7 @@ protected:
 TEST_F(ProgramStreamsTest, WithoutADisplayAndTheReaderOfStderrGoneEndsWithZero) {
     proc::Child program(SORVANE_PROGRAM, {}, {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, empty.Path(),
                         {Stream::Read, Stream::ReaderGone});
-    EXPECT_EQ(program.Wait(20000), 0);
+    EXPECT_EQ(program.Wait(20000), 0) << "the exit code (-1: still running after 20 s)\n" << program.Errors();
 }
 
 TEST_F(ProgramStreamsTest, AReportToAReaderGoneLetsItPlayOn) {
@@ -103,7 +103,7 @@ TEST_F(ProgramStreamsTest, AReportToAReaderGoneLetsItPlayOn) {
     // Every library is loaded and running by now; none has made SIGPIPE end it again.
     EXPECT_TRUE(IgnoresSigpipe(game->Pid()));
     game->Signal(SIGTERM);
-    EXPECT_EQ(game->Wait(5000), 0);
+    EXPECT_EQ(game->Wait(5000), 0) << "the exit code (-1: still running after 5 s)\n" << game->Errors();
 }
 
 TEST_F(ProgramStreamsTest, WithOutputAndErrorsClosedReportsGoToDevNullAndTheBoxWaitsQuietly) {
@@ -119,7 +119,7 @@ TEST_F(ProgramStreamsTest, WithOutputAndErrorsClosedReportsGoToDevNullAndTheBoxW
     std::printf("processor time in the box over 2 s: %.2f s\n", used);
     EXPECT_LT(used, 0.5);
     game->Signal(SIGTERM);
-    EXPECT_EQ(game->Wait(5000), 0);
+    EXPECT_EQ(game->Wait(5000), 0) << "the exit code (-1: still running after 5 s)\n" << game->Errors();
 }
 
 TEST(HeadlessStreamsTest, AReportToAReaderGoneLetsItPlayOn) {
@@ -134,13 +134,13 @@ TEST(HeadlessStreamsTest, AReportToAReaderGoneLetsItPlayOn) {
 TEST(SimStreamsTest, AReportToAReaderGoneLetsItRunToTheEnd) {
     proc::PrivateDir empty;
     proc::Child sim(SORVANE_SIM, {"--frames", "100"}, {}, empty.Path(), {Stream::Read, Stream::ReaderGone});
-    EXPECT_EQ(sim.Wait(20000), 0);
+    EXPECT_EQ(sim.Wait(20000), 0) << "the exit code (-1: still running after 20 s)\n" << sim.Errors();
 }
 
 TEST(SimStreamsTest, ATraceReaderGoneEndsTheRunQuietly) {
     proc::Child sim(SORVANE_SIM, {"--frames", "1000", "--trace"}, {}, SORVANE_BINARY_DIR,
                     {Stream::ReaderGone, Stream::Read});
-    EXPECT_EQ(sim.Wait(20000), 1);
+    EXPECT_EQ(sim.Wait(20000), 1) << "the exit code (-1: still running after 20 s)\n" << sim.Errors();
     EXPECT_EQ(sim.Errors(), "");
 }
 

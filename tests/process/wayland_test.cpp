@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,9 +27,31 @@ bool WaitFor(const std::string& path, int timeoutMs) {
     return true;
 }
 
+std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// Whether the compositor's protocol log shows the start-up dialog on the screen: its title
+// set, and then a buffer of that client's attached.
+bool DialogShown(const std::string& log) {
+    std::size_t title = log.find("set_title(\"Infomation\")");
+    if (title == std::string::npos) return false;
+    std::size_t client = log.rfind("client ", title);
+    if (client == std::string::npos) return false;
+    const std::string who = log.substr(client, log.find(' ', client + 7) - client + 1);
+    for (std::size_t at = log.find(who, title); at != std::string::npos; at = log.find(who, at + 1))
+        if (log.substr(at, log.find('\n', at) - at).find(".attach(wl_buffer") != std::string::npos) return true;
+    return false;
+}
+
+enum class Phase { Clock, Dialog };
+
 struct LossCase {
-    const char* phase;
-    int msAfterTheLock;  // when the compositor goes
+    const char* name;
+    Phase phase;
 };
 
 class WaylandProgram : public testing::TestWithParam<LossCase> {};
@@ -36,24 +60,41 @@ class WaylandProgram : public testing::TestWithParam<LossCase> {};
 // and nothing else, not even Qt's word of it.
 TEST_P(WaylandProgram, LostCompositorEndsItWithOneLineAndZero) {
     proc::PrivateDir runtime;
-    proc::Child weston("/usr/bin/weston", {"--backend=headless-backend.so", "--socket=wl-test", "--idle-time=0"},
+    // The socket's name is the compositor's own in a runtime folder of the test's: tests
+    // side by side don't meet.
+    const std::string log = runtime.Path() + "/weston.log";
+    proc::Child weston("/usr/bin/weston",
+                       {"--backend=headless-backend.so", "--socket=wl-test", "--idle-time=0",
+                        "--logger-scopes=log,proto", "--log=" + log},
                        {"XDG_RUNTIME_DIR=" + runtime.Path(), "DISPLAY=", "WAYLAND_DISPLAY="}, "/");
-    ASSERT_TRUE(WaitFor(runtime.Path() + "/wl-test", 20000)) << weston.Errors();
+    ASSERT_TRUE(WaitFor(runtime.Path() + "/wl-test", 20000))
+        << "weston made no socket within 20 s\n" << weston.Errors() << Read(log);
     proc::Child game(SORVANE_PROGRAM, {},
                      {"XDG_RUNTIME_DIR=" + runtime.Path(), "WAYLAND_DISPLAY=wl-test", "QT_QPA_PLATFORM=wayland",
                       "DISPLAY=", "SDL_AUDIODRIVER=dummy"},
                      SORVANE_BINARY_DIR);
-    // The lock is taken as the program starts; the dialog follows once the processor's
-    // clock has been measured, for two seconds, in a loop that polls nothing.
-    ASSERT_TRUE(WaitFor(runtime.Path() + "/sorvane-mutex-Sorvane.lock", 20000)) << game.Errors();
-    usleep(useconds_t(GetParam().msAfterTheLock) * 1000);
+    // The lock is taken once Qt is connected, as the program starts; the dialog follows once
+    // the processor's clock has been measured, for two seconds, in a loop that polls nothing.
+    ASSERT_TRUE(WaitFor(runtime.Path() + "/sorvane-mutex-Sorvane.lock", 20000))
+        << "the program took no lock within 20 s; exit code " << game.Wait(0) << " (-1: still running)\n"
+        << game.Errors();
+    if (GetParam().phase == Phase::Clock) {
+        // A quarter into the measurement.
+        usleep(500 * 1000);
+        ASSERT_FALSE(DialogShown(Read(log))) << "the dialog was up already: the loss would not come in the clock";
+    } else {
+        const double until = proc::NowMs() + 20000;
+        while (!DialogShown(Read(log)) && proc::NowMs() < until) usleep(20000);
+        ASSERT_TRUE(DialogShown(Read(log))) << "the dialog did not show within 20 s; exit code " << game.Wait(0)
+                                            << " (-1: still running)\n" << game.Errors();
+    }
     weston.Signal(SIGKILL);
-    EXPECT_EQ(game.Wait(10000), 0) << game.Errors();
+    EXPECT_EQ(game.Wait(10000), 0) << "the exit code (-1: still running after 10 s)\n" << game.Errors();
     EXPECT_EQ(game.Errors(), "sorvane: the display connection was lost\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPhase, WaylandProgram,
-                         testing::Values(LossCase{"clock", 500}, LossCase{"dialog", 2500}),
-                         [](const testing::TestParamInfo<LossCase>& info) { return info.param.phase; });
+                         testing::Values(LossCase{"clock", Phase::Clock}, LossCase{"dialog", Phase::Dialog}),
+                         [](const testing::TestParamInfo<LossCase>& info) { return info.param.name; });
 
 }  // namespace

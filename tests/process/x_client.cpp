@@ -66,8 +66,8 @@ std::vector<xcb_window_t> Children(xcb_connection_t* c, xcb_window_t window) {
 
 std::uint32_t XClient::WaitForWindow(const std::string& name, int timeoutMs) {
     if (!Connected()) return 0;
-    double until = NowMs() + timeoutMs;
-    while (NowMs() < until) {
+    const double until = NowMs() + timeoutMs;
+    for (;;) {
         // The root's children, and the children of those: a window manager's frames hold
         // the program's windows.
         for (xcb_window_t top : Children(c_, Root(c_))) {
@@ -76,15 +76,53 @@ std::uint32_t XClient::WaitForWindow(const std::string& name, int timeoutMs) {
             for (xcb_window_t inner : Children(c_, top))
                 if (Viewable(c_, inner) && NetName(inner) == name) return inner;
         }
+        if (NowMs() >= until) return 0;
         usleep(20000);
     }
-    return 0;
 }
+
+void XClient::WatchMaps() {
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, Root(c_), XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) std::free(e);
+    mapped_.clear();
+}
+
+std::vector<std::string> XClient::MappedSince() {
+    // A round trip first: every map the server made before now has then been sent.
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+        if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            auto* map = reinterpret_cast<xcb_map_notify_event_t*>(e);
+            mapped_.push_back(NetName(map->window));
+        }
+        std::free(e);
+    }
+    return mapped_;
+}
+
+std::size_t XClient::TopLevelCount() { return Children(c_, Root(c_)).size(); }
 
 bool XClient::WaitForMapped(std::uint32_t window, bool mapped, int timeoutMs) {
     double until = NowMs() + timeoutMs;
     do {
         if (Viewable(c_, window) == mapped) return true;
+        usleep(20000);
+    } while (NowMs() < until);
+    return false;
+}
+
+bool XClient::WaitForIconic(std::uint32_t window, int timeoutMs) {
+    constexpr std::uint32_t kIconicState = 3;
+    const std::uint32_t state = Atom("WM_STATE");
+    double until = NowMs() + timeoutMs;
+    do {
+        auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, state, state, 0, 1), nullptr);
+        bool iconic = r && xcb_get_property_value_length(r) == 4 &&
+                      *static_cast<const std::uint32_t*>(xcb_get_property_value(r)) == kIconicState;
+        std::free(r);
+        if (iconic) return true;
         usleep(20000);
     } while (NowMs() < until);
     return false;

@@ -20,10 +20,19 @@ public:
 
     bool Connected() const;
     // A mapped top-level window whose _NET_WM_NAME is name, also one a window manager has
-    // put in a frame of its own; 0 when none shows up in time.
+    // put in a frame of its own; 0 when none shows up in time (looked for once at least).
     std::uint32_t WaitForWindow(const std::string& name, int timeoutMs);
+    // From now on, every top-level window the server maps is noted; MappedSince gives their
+    // names ("(none)" for one without, or gone before it could be asked), in order.
+    void WatchMaps();
+    std::vector<std::string> MappedSince();
+    // The top-level windows there are, mapped or not.
+    std::size_t TopLevelCount();
     // Whether the window becomes mapped (or unmapped) within the time.
     bool WaitForMapped(std::uint32_t window, bool mapped, int timeoutMs);
+    // Whether the window manager has put the window in the iconic state (its WM_STATE)
+    // within the time.
+    bool WaitForIconic(std::uint32_t window, int timeoutMs);
     // Whether a window manager has announced itself on the screen within the time.
     bool WaitForWindowManager(int timeoutMs);
     // The window's _NET_WM_NAME and WM_NAME, "(none)" when not set.
@@ -57,6 +66,7 @@ private:
     std::string Text(std::uint32_t window, std::uint32_t property);
 
     xcb_connection_t* c_ = nullptr;
+    std::vector<std::string> mapped_;
 };
 
 }  // namespace proc

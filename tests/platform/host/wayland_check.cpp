@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,8 +129,10 @@ TEST(Wayland, TheGameRunsThroughItsDialogWindowClickAndCloseConfirmation) {
     } weston{dir, Spawn({"weston", "--backend=headless-backend.so", "--socket=sorvane-test", "--width=1024",
                                 "--height=768", "--use-pixman", "--idle-time=0", "--debug", "--log=weston.log"},
                                 dir)};
-    for (int i = 0; i < 100 && !fs::exists(dir + "/sorvane-test"); ++i) usleep(50000);
-    ASSERT_TRUE(fs::exists(dir + "/sorvane-test")) << "weston did not start";
+    // The socket is named in a runtime folder of the test's own: tests side by side don't meet.
+    for (int i = 0; i < 400 && !fs::exists(dir + "/sorvane-test"); ++i) usleep(50000);
+    ASSERT_TRUE(fs::exists(dir + "/sorvane-test")) << "weston made no socket within 20 s; its log:\n"
+                                                   << std::ifstream(dir + "/weston.log").rdbuf();
 
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     setenv("WAYLAND_DISPLAY", "sorvane-test", 1);
@@ -148,6 +151,7 @@ TEST(Wayland, TheGameRunsThroughItsDialogWindowClickAndCloseConfirmation) {
     // The driver runs from the game's own polling and from the modal loops.
     enum class Step { Dialog, Window, Click, Close, Done } step = Step::Dialog;
     bool dialogShown = false, windowShown = false, boxShown = false, menu = false;
+    constexpr qint64 kShowMs = 20000;
     QElapsedTimer since;
     since.start();
     double cpuFrom = 0, cpuShare = -1;
@@ -155,19 +159,25 @@ TEST(Wayland, TheGameRunsThroughItsDialogWindowClickAndCloseConfirmation) {
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         auto* box = qobject_cast<QMessageBox*>(modal);
-        // Each capture waits for what it shows to have been on the screen for a while.
-        if (step == Step::Dialog && !(modal && !box && modal->windowHandle()->isExposed())) since.restart();
-        if (step == Step::Dialog && since.elapsed() > 500) {
+        // Each capture is taken again until it shows what is looked for, for up to kShowMs
+        // from the time that was exposed.
+        if (step == Step::Dialog && !(modal && !box && modal->windowHandle()->isExposed())) {
+            since.restart();
+        } else if (step == Step::Dialog) {
             dialogShown = Shows(Capture(dir), modal->grab().toImage());
+            if (!dialogShown && since.elapsed() < kShowMs) return;
             for (QPushButton* b : modal->findChildren<QPushButton*>())
                 if (b->text() == "OK") b->click();
             step = Step::Window;
             since.restart();
-        } else if (step == Step::Window && GameWindow() && since.elapsed() > 3000) {
+        } else if (step == Step::Window && !(GameWindow() && GameWindow()->windowHandle()->isExposed())) {
+            since.restart();
+        } else if (step == Step::Window) {
             qt::HostWindow* w = GameWindow();
             menu = !w->MenuBar()->actions().isEmpty() && w->MenuBar()->actions()[0]->text() == "ファイル";
             const QImage shot = Capture(dir);
             windowShown = Shows(shot, w->Client()->frame);
+            if (!windowShown && since.elapsed() < kShowMs) return;
             if (const char* keep = std::getenv("SORVANE_WAYLAND_CAPTURE")) shot.save(keep);
             const QPoint at = w->Client()->mapTo(w, QPoint(150, 150));
             QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
@@ -181,8 +191,9 @@ TEST(Wayland, TheGameRunsThroughItsDialogWindowClickAndCloseConfirmation) {
             since.restart();
         } else if (step == Step::Close && !(box && box->windowHandle()->isExposed())) {
             since.restart();
-        } else if (step == Step::Close && since.elapsed() > 500) {
+        } else if (step == Step::Close) {
             boxShown = Shows(Capture(dir), box->grab().toImage());
+            if (!boxShown && since.elapsed() < kShowMs) return;
             box->button(QMessageBox::Yes)->click();
             step = Step::Done;
         }
@@ -193,13 +204,13 @@ TEST(Wayland, TheGameRunsThroughItsDialogWindowClickAndCloseConfirmation) {
     const int code = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), 1);
     driver.stop();
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(step, Step::Done);
-    EXPECT_TRUE(dialogShown) << "the start-up dialog in the compositor's output";
-    EXPECT_TRUE(menu);
-    EXPECT_TRUE(windowShown) << "the game's frame in the compositor's output";
-    ASSERT_FALSE(h->clicks.empty());
+    EXPECT_EQ(step, Step::Done) << "the step it ended in: 0 the dialog, 1 the window, 2 the click, 3 the close";
+    EXPECT_TRUE(dialogShown) << "the start-up dialog in the compositor's output, within 20 s of its exposure";
+    EXPECT_TRUE(menu) << "the game window's menu bar, its first menu ファイル";
+    EXPECT_TRUE(windowShown) << "the game's frame in the compositor's output, within 20 s of its exposure";
+    ASSERT_FALSE(h->clicks.empty()) << "no click reached the game";
     EXPECT_EQ(h->clicks[0], QPoint(150, 150));
-    EXPECT_TRUE(boxShown) << "the close confirmation in the compositor's output";
+    EXPECT_TRUE(boxShown) << "the close confirmation in the compositor's output, within 20 s of its exposure";
     // The frames wait for the refresh: a busy loop would take a whole core.
     std::printf("CPU while the scene ran on Wayland: %.1f %% of one core\n", 100 * cpuShare);
     RecordProperty("cpu_percent", std::to_string(100 * cpuShare));

@@ -30,7 +30,7 @@ class X11Application : public testing::Environment {
 public:
     void SetUp() override {
         server = new proc::XServer(24);
-        ASSERT_TRUE(server->Running());
+        ASSERT_TRUE(server->Running()) << server->Failure();
         setenv("DISPLAY", server->Display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
@@ -190,7 +190,7 @@ TEST(QtHostOnX11, PresentedFramesReachTheScreenAfter) {
             h.PollEvents(events);
             usleep(10000);
         }
-        ASSERT_TRUE(w->windowHandle() && w->windowHandle()->isExposed());
+        ASSERT_TRUE(w->windowHandle() && w->windowHandle()->isExposed()) << "not exposed within 5 s";
         ASSERT_EQ(w->Client()->size(), QSize(kWidth, kHeight));
         const std::vector<std::uint32_t> first = Pattern(kWidth, kHeight, 1), second = Pattern(kWidth, kHeight, 2);
         Present(h, id, first, kWidth, kHeight, 1);
@@ -216,7 +216,9 @@ TEST(QtHostOnX11, PresentedFramesReachTheScreenAfter) {
         }
         // A box leaves its owner as it was: one X window, with none for the menu bar or the
         // client area, into which the frames go straight.
-        if (c.before != Before::NativeClientArea) EXPECT_EQ(ChildWindows(w), 0);
+        if (c.before != Before::NativeClientArea) {
+            EXPECT_EQ(ChildWindows(w), 0);
+        }
         Present(h, id, second, kWidth, kHeight, 2);
         EXPECT_EQ(Shown(w), Opaque(second));
         Present(h, id, first, kWidth, kHeight, 3);
