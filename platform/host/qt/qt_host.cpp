@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/host/qt/qt_idle_pages.h"
 #include "platform/host/qt/qt_window.h"
@@ -19,6 +20,17 @@ namespace qt {
 
 namespace {
 std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// SORVANE_REFRESH_HZ, for measuring only: the host behaves as if every screen refreshed at
+// this rate (a virtual X server's own rate is fixed). 0 when unset or not a rate.
+double RefreshOverride() {
+    static const double hz = [] {
+        const char* v = std::getenv("SORVANE_REFRESH_HZ");
+        double r = v && *v ? std::strtod(v, nullptr) : 0.0;
+        return r >= 1.0 && r <= 1000.0 ? r : 0.0;
+    }();
+    return hz;
+}
 }  // namespace
 
 QtHost::QtHost() {
@@ -74,7 +86,7 @@ host::ScreenInfo QtHost::Screen() {
     if (!bits) bits = screen->depth() == 24 ? 32 : screen->depth() == 15 ? 16 : screen->depth();
     s.bitsPerPixel = bits;
     s.planes = 1;
-    s.refreshHz = int(std::lround(screen->refreshRate()));
+    s.refreshHz = int(std::lround(RefreshOverride() ? RefreshOverride() : screen->refreshRate()));
     return s;
 }
 
@@ -146,7 +158,9 @@ void QtHost::Present(host::WindowId id, const host::Frame& frame) {
 
 void QtHost::WaitForVerticalBlank(host::WindowId id) {
     double hz = 60.0;
-    if (HostWindow* w = Window(id); w && w->screen()) {
+    if (RefreshOverride()) {
+        hz = RefreshOverride();
+    } else if (HostWindow* w = Window(id); w && w->screen()) {
         hz = w->screen()->refreshRate();
     } else if (QScreen* s = QGuiApplication::primaryScreen()) {
         hz = s->refreshRate();
