@@ -44,6 +44,14 @@ g0=$(ticks /proc/$GAME/stat); m0=$(ticks /proc/$GAME/task/$GAME/stat); o0=$(othe
 f0=$(ticks /proc/$FLOOR/stat); i0=$(ticks /proc/$IDLE/stat)
 threads > "$WORK/threads0"
 sleep "$SECONDS_MEASURED"
+if ! kill -0 $GAME 2>/dev/null; then
+    wait $GAME
+    echo "the game ended during the measurement (exit status $?): no figures; its output: $WORK/game.log"
+    kill $FLOOR $IDLE 2>/dev/null
+    wait $FLOOR $IDLE 2>/dev/null
+    StopDisplay
+    exit 1
+fi
 g1=$(ticks /proc/$GAME/stat); m1=$(ticks /proc/$GAME/task/$GAME/stat); o1=$(others)
 f1=$(ticks /proc/$FLOOR/stat); i1=$(ticks /proc/$IDLE/stat)
 threads > "$WORK/threads1"

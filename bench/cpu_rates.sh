@@ -15,11 +15,15 @@ OUT=$(mktemp -d /tmp/sorvane-rates.XXXXXX)
 for hz in "${RATES[@]}"; do
     SORVANE_REFRESH_HZ=$hz "$HERE/cpu_check.sh" "$BUILD" "$DISPLAY_NUMBER" "$SECONDS_EACH" > "$OUT/$hz.txt" 2>&1
 done
-field() { grep -m1 "$2" "$1" | grep -o '[0-9.]* %' | head -1; }
+field() { grep -m1 "$2" "$1" | grep -oE -- '-?[0-9.]+ %' | head -1; }
 echo "processor time over $SECONDS_EACH s at each rate, % of one core (details in $OUT):"
 printf "  %6s  %10s  %10s  %12s  %12s\n" rate game main floor-300 floor-none
 for hz in "${RATES[@]}"; do
     f=$OUT/$hz.txt
+    if grep -q "ended during" "$f"; then
+        echo "  $hz Hz: $(grep "ended during" "$f")"
+        continue
+    fi
     printf "  %4s Hz  %10s  %10s  %12s  %12s\n" "$hz" "$(field "$f" 'all threads')" "$(field "$f" 'main thread')" \
         "$(field "$f" 'presenting 300')" "$(field "$f" 'presenting nothing')"
 done
