@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     frame.setWindowTitle("present floor");
     frame.show();
     double hz = frame.screen() ? frame.screen()->refreshRate() : 60.0;
+    // The rate the game's host is told for measuring, when it is told one.
+    if (const char* v = std::getenv("SORVANE_REFRESH_HZ"); v && *v) hz = std::strtod(v, nullptr);
     if (!(hz >= 1.0 && hz <= 1000.0)) hz = 60.0;
     const std::int64_t period = std::int64_t(1e9 / hz), epoch = Now();
     while (!stop) {

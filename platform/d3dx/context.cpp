@@ -61,6 +61,7 @@ public:
             system.Present(window_, frame);
         }
         if (!(flags & D3DX_UPDATE_NOVSYNC)) system.WaitForVerticalBlank(window_);
+        win32::FrameShown();
         return S_OK;
     }
 

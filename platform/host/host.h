@@ -95,6 +95,12 @@ public:
     virtual void Render(float* stereo, int frames, int sampleRate) = 0;
 };
 
+// What blocks. Only the operations that say so wait: the refresh wait and WaitUntil (for the
+// screen and the clock, never longer than a refresh or the time asked), the modal box and
+// dialog (until answered; the window system's events run meanwhile, no frame does), and
+// StartAudio and StopAudio (while the device opens or its thread ends). Everything else
+// returns without waiting on the user, the screen or the clock. On the headless host
+// nothing blocks: its waits are counted and its clock moves only when told.
 class Host {
 public:
     virtual ~Host() = default;
@@ -104,6 +110,11 @@ public:
 
     // Takes every pending event from the window system; never blocks.
     virtual void PollEvents(std::vector<Event>& out) = 0;
+    // Blocks, without spinning, until NowMs() reads ms or later (compared as a wrapping
+    // difference), or an event comes for PollEvents, or the process is asked to end;
+    // returns at once when the clock already reads ms. A wait that would end more than a
+    // second away is cut to a second.
+    virtual void WaitUntil(std::uint32_t ms) = 0;
 
     virtual ScreenInfo Screen() = 0;
 

@@ -182,6 +182,7 @@ void HeadlessHost::Present(host::WindowId id, const host::Frame& frame) {
 void HeadlessHost::WaitForVerticalBlank(host::WindowId id) {
     // Counted only: whoever drives the virtual clock decides how long a refresh lasts.
     if (WindowRecord* w = Find(id)) ++w->verticalBlankWaits;
+    if (onVerticalBlank) onVerticalBlank();
 }
 
 host::BoxAnswer HeadlessHost::MessageBox(host::WindowId owner, const std::string& text,

@@ -66,6 +66,15 @@ public:
     // clock, push events) while the program's loop runs.
     std::function<void()> onPoll;
 
+    // Runs in every WaitForVerticalBlank, after it is counted: a script may move the clock
+    // to the next refresh of the screen it stands for.
+    std::function<void()> onVerticalBlank;
+    // Runs in every WaitUntil with the time waited for: a script may move the clock there, as
+    // real time would. Without it the wait returns at once and the clock stays.
+    std::function<void(std::uint32_t ms)> onWait;
+    // How many times WaitUntil was called.
+    int Waits() const { return waits_; }
+
     // Events returned, in order, by the next PollEvents.
     void PushEvent(const host::Event& event) { events_.push_back(event); }
 
@@ -102,6 +111,11 @@ public:
         return t;
     }
     void PollEvents(std::vector<host::Event>& out) override;
+    void WaitUntil(std::uint32_t ms) override {
+        // Not logged, as polls are not: an idle program waits every millisecond.
+        ++waits_;
+        if (onWait) onWait(ms);
+    }
     host::ScreenInfo Screen() override { return screen_; }
     host::WindowId CreateWindow(const std::string& title) override;
     void DestroyWindow(host::WindowId) override;
@@ -132,6 +146,7 @@ private:
 
     std::uint32_t now_ = 0;
     std::uint32_t step_ = 0;
+    int waits_ = 0;
     std::deque<host::Event> events_;
     host::ScreenInfo screen_;
     std::deque<host::BoxAnswer> answers_;

@@ -1,14 +1,17 @@
 // The Qt host: clock, events, windows, presenting and the refresh wait.
 #include "platform/host/qt/qt_host.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/host/qt/qt_idle_pages.h"
 #include "platform/host/qt/qt_window.h"
@@ -19,6 +22,17 @@ namespace qt {
 
 namespace {
 std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// SORVANE_REFRESH_HZ, for measuring only: the host behaves as if every screen refreshed at
+// this rate (a virtual X server's own rate is fixed). 0 when unset or not a rate.
+double RefreshOverride() {
+    static const double hz = [] {
+        const char* v = std::getenv("SORVANE_REFRESH_HZ");
+        double r = v && *v ? std::strtod(v, nullptr) : 0.0;
+        return r >= 1.0 && r <= 1000.0 ? r : 0.0;
+    }();
+    return hz;
+}
 }  // namespace
 
 QtHost::QtHost() {
@@ -43,6 +57,39 @@ std::uint32_t QtHost::NowMs() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return std::uint32_t(std::uint64_t(t.tv_sec) * 1000u + std::uint64_t(t.tv_nsec) / 1000000u);
+}
+
+void QtHost::WaitUntil(std::uint32_t ms) {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    // NowMs() reads whole milliseconds of this clock: the wait ends on the boundary at which
+    // it first reads ms.
+    const std::uint64_t nowMs = std::uint64_t(t.tv_sec) * 1000u + std::uint64_t(t.tv_nsec) / 1000000u;
+    const std::int32_t ahead = std::int32_t(ms - std::uint32_t(nowMs));
+    if (ahead <= 0) return;
+    const std::uint64_t endMs = nowMs + std::uint64_t(ahead < 1000 ? ahead : 1000);
+    const std::int64_t end = std::int64_t(endMs) * 1000000;
+    // The window system's events are handled as they come and end the wait. Qt's timers
+    // count whole milliseconds from their start, so one wakes the event loop a millisecond
+    // early and the rest is slept to the boundary.
+    QAbstractEventDispatcher* dispatcher = lost_ ? nullptr : QAbstractEventDispatcher::instance();
+    if (dispatcher && !wake_) {
+        wake_ = std::make_unique<QTimer>();
+        wake_->setSingleShot(true);
+        wake_->setTimerType(Qt::PreciseTimer);
+    }
+    while (dispatcher && pending_.empty() && !lost_ && !host::EndRequested()) {
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        const std::int64_t left = end - Nanoseconds(t);
+        if (left < 2000000) break;
+        wake_->start(int(left / 1000000) - 1);
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        wake_->stop();
+    }
+    if (!pending_.empty() || lost_ || host::EndRequested()) return;
+    timespec until{time_t(endMs / 1000u), long(endMs % 1000u) * 1000000L};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 HostWindow* QtHost::Window(host::WindowId id) {
@@ -74,7 +121,7 @@ host::ScreenInfo QtHost::Screen() {
     if (!bits) bits = screen->depth() == 24 ? 32 : screen->depth() == 15 ? 16 : screen->depth();
     s.bitsPerPixel = bits;
     s.planes = 1;
-    s.refreshHz = int(std::lround(screen->refreshRate()));
+    s.refreshHz = int(std::lround(RefreshOverride() ? RefreshOverride() : screen->refreshRate()));
     return s;
 }
 
@@ -146,7 +193,9 @@ void QtHost::Present(host::WindowId id, const host::Frame& frame) {
 
 void QtHost::WaitForVerticalBlank(host::WindowId id) {
     double hz = 60.0;
-    if (HostWindow* w = Window(id); w && w->screen()) {
+    if (RefreshOverride()) {
+        hz = RefreshOverride();
+    } else if (HostWindow* w = Window(id); w && w->screen()) {
         hz = w->screen()->refreshRate();
     } else if (QScreen* s = QGuiApplication::primaryScreen()) {
         hz = s->refreshRate();

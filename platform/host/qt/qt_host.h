@@ -14,6 +14,7 @@
 
 class QDialog;
 class QSocketNotifier;
+class QTimer;
 
 namespace qt {
 
@@ -27,6 +28,7 @@ public:
 
     std::uint32_t NowMs() override;
     void PollEvents(std::vector<host::Event>& out) override;
+    void WaitUntil(std::uint32_t ms) override;
     host::ScreenInfo Screen() override;
     host::WindowId CreateWindow(const std::string& title) override;
     void DestroyWindow(host::WindowId) override;
@@ -73,6 +75,7 @@ private:
     std::promise<void> mayEnd_;
     std::vector<QDialog*> modals_;  // open boxes and dialogs, innermost last
     std::unique_ptr<QSocketNotifier> endNotifier_;
+    std::unique_ptr<QTimer> wake_;  // ends WaitUntil's time in the event loop
     bool lost_ = false;
     std::map<host::WindowId, std::unique_ptr<HostWindow>> windows_;
     host::WindowId nextId_ = 1;

@@ -4,6 +4,7 @@
 
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/kernel/large_blocks.h"
+#include "platform/win32/user/idle_wait.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_record.h"
 #include "platform/win32/winmm/winmm.h"
@@ -49,13 +50,25 @@ bool Matches(const MSG& m, HWND window, UINT filterMin, UINT filterMax) {
     return m.message >= filterMin && m.message <= filterMax;
 }
 
+std::deque<MSG>::iterator FindMessage(HWND window, UINT filterMin, UINT filterMax) {
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        // A quit message belongs to the thread: no range filter holds it back.
+        bool quit = it->message == WM_QUIT && !window;
+        if (quit || Matches(*it, window, filterMin, filterMax)) return it;
+    }
+    return queue.end();
+}
+
 }  // namespace
 
 void DropQueuedMessages(HWND window) {
     std::erase_if(queue, [&](const MSG& m) { return m.hwnd == window; });
 }
 
-void ResetQueue() { queue.clear(); }
+void ResetQueue() {
+    queue.clear();
+    ResetIdleWait();
+}
 
 bool QuitPending(int* exitCode) {
     for (const MSG& m : queue)
@@ -72,6 +85,8 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
     // Waiting for messages means start-up is over: the memory its pictures passed through
     // goes back to the kernel.
     win32::ReleaseKeptBlocks();
+    // A loop that polls without pause waits here while nothing it could act on can change.
+    win32::WaitWhileIdle(win32::FindMessage(window, filterMin, filterMax) != win32::queue.end());
     win32::TakeHostEvents();
     // Asked to end: the windows go as a confirmed close takes them, and their procedures
     // post the quit message the loop ends on.
@@ -80,16 +95,12 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
         ending = true;
         win32::DestroyAllWindows();
     }
-    auto& q = win32::queue;
-    for (auto it = q.begin(); it != q.end(); ++it) {
-        // A quit message belongs to the thread: no range filter holds it back.
-        bool quit = it->message == WM_QUIT && !window;
-        if (!quit && !win32::Matches(*it, window, filterMin, filterMax)) continue;
-        if (msg) *msg = *it;
-        if (remove & PM_REMOVE) q.erase(it);
-        return TRUE;
-    }
-    return FALSE;
+    auto it = win32::FindMessage(window, filterMin, filterMax);
+    win32::LookedAndFound(it != win32::queue.end());
+    if (it == win32::queue.end()) return FALSE;
+    if (msg) *msg = *it;
+    if (remove & PM_REMOVE) win32::queue.erase(it);
+    return TRUE;
 }
 
 // There are no keyboard messages to turn into characters.

@@ -20,6 +20,10 @@ void DestroyAllWindows();
 // fresh start for a new host (tests, the simulator).
 void ResetWindows();
 
+// Told by the render context each time it shows a frame: an idle message loop plans its
+// waits from when frames come.
+void FrameShown();
+
 // Provided by the dialog manager: true when window is a dialog or one of its controls,
 // in which case the change is applied and *previous holds whether it was disabled.
 // EnableWindow asks it first; only code that calls EnableWindow links it.

@@ -100,6 +100,23 @@ TEST(HeadlessHost, PresentKeepsACopyOfTheLastFrameAndCountsWaits) {
     EXPECT_EQ(h.NowMs(), 0u);
 }
 
+TEST(HeadlessHost, WaitsMoveTheClockOnlyWhereAScriptDoes) {
+    HeadlessHost& h = TestHost();
+    h.SetNow(40);
+    h.WaitUntil(100);
+    EXPECT_EQ(h.NowMs(), 40u);
+    std::vector<std::uint32_t> asked;
+    h.onWait = [&](std::uint32_t ms) {
+        asked.push_back(ms);
+        h.SetNow(ms);
+    };
+    h.WaitUntil(41);
+    EXPECT_EQ(h.NowMs(), 41u);
+    EXPECT_EQ(asked, (std::vector<std::uint32_t>{41}));
+    EXPECT_EQ(h.Waits(), 2);
+    EXPECT_TRUE(h.Calls().empty());  // not logged: an idle program waits every millisecond
+}
+
 TEST(HeadlessHost, RenderAudioPullsTheStartedSource) {
     struct Ramp : host::AudioSource {
         void Render(float* s, int frames, int) override {

@@ -126,6 +126,29 @@ TEST_F(QtHostTest, ClicksCloseBoxAndMenuCommandsBecomeEvents) {
     EXPECT_EQ(h.Window(id), nullptr);
 }
 
+TEST_F(QtHostTest, AWaitForTheClockEndsOnItsMillisecondOrWhenAnEventComes) {
+    host::WindowId id = h.CreateWindow("Sorvane");
+    h.SetStyle(id, host::WindowStyle::Overlapped);
+    h.SetOuterGeometry(id, 10, 10, 300, 300);
+    h.Show(id, true);
+    Poll();
+    std::uint32_t until = h.NowMs() + 3;
+    h.WaitUntil(until);
+    EXPECT_GE(std::int32_t(h.NowMs() - until), 0);
+    EXPECT_TRUE(Poll().empty());
+
+    // The close box is pressed a moment into a wait of a second: the wait ends with it,
+    // long before its time.
+    QTimer::singleShot(10, h.Window(id), [w = h.Window(id)] { w->close(); });
+    until = h.NowMs() + 1000;
+    h.WaitUntil(until);
+    EXPECT_GT(std::int32_t(until - h.NowMs()), 0);
+    std::vector<host::Event> events = Poll();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, host::EventKind::Close);
+    h.DestroyWindow(id);
+}
+
 TEST_F(QtHostTest, PresentScalesTheFrameByNearestNeighbour) {
     host::WindowId id = h.CreateWindow("f");
     h.SetOuterGeometry(id, 0, 0, 4, 4);

@@ -1,6 +1,8 @@
 // The message queue: host events in, messages out, quit, default processing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/win32/user/user.h"
@@ -36,6 +38,51 @@ protected:
 TEST_F(Queue, EmptyQueueReturnsAtOnce) {
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(Queue, ALookInTheMillisecondThatFoundNothingWaitsForTheNext) {
+    // What comes between a look that found nothing and the next one: whether that one
+    // waits for the next millisecond, and what it returns.
+    struct Case {
+        const char* between;
+        bool waits;
+        UINT message;  // 0: nothing
+    };
+    const Case cases[] = {
+        {"nothing", true, 0},
+        {"the clock moved on", false, 0},
+        {"a message was posted", false, WM_QUIT},
+        // Taken once the wait is over, as one from the window system would be.
+        {"a host event", true, WM_CLOSE},
+    };
+    std::uint32_t now = 500;
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> waitedFor;
+        TestHost().onWait = [&](std::uint32_t ms) {
+            waitedFor.push_back(ms);
+            TestHost().SetNow(ms);  // as real time would pass
+        };
+        now += 10;
+        TestHost().SetNow(now);
+        MSG msg{};
+        ASSERT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << c.between;
+        const std::string between = c.between;
+        if (between == "the clock moved on") TestHost().Advance(1);
+        if (between == "a message was posted") PostQuitMessage(3);
+        if (between == "a host event") TestHost().PushEvent({host::EventKind::Close, id});
+        BOOL got = PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+        EXPECT_EQ(waitedFor, c.waits ? std::vector<std::uint32_t>{now + 1} : std::vector<std::uint32_t>{})
+            << c.between;
+        EXPECT_EQ(got ? msg.message : 0u, c.message) << c.between;
+    }
+    // A look that found a message leaves the next one free to look at once.
+    TestHost().onWait = nullptr;
+    int waits = TestHost().Waits();
+    PostQuitMessage(0);
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(TestHost().Waits(), waits);
 }
 
 TEST_F(Queue, HostEventsBecomeWindowMessagesInOrder) {
