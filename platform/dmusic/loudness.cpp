@@ -17,7 +17,7 @@ double LoudnessMeter::Biquad::Run(double x) {
     return y;
 }
 
-LoudnessMeter::LoudnessMeter(double rate) : rate_(rate), hop_(std::size_t(rate / 10)) {
+LoudnessMeter::LoudnessMeter(double rate) : hop_(std::size_t(rate / 10)) {
     // A high shelf for the head, then a high pass.
     double k = std::tan(kPi * 1681.974450955533 / rate), q = 0.7071752369554196;
     const double vh = std::pow(10.0, 3.999843853973347 / 20), vb = std::pow(vh, 0.4996667741545416);

@@ -30,7 +30,6 @@ private:
 
     void Oversampled(int channel, float sample);
 
-    double rate_;
     std::size_t hop_, inHop_ = 0;
     Biquad weigh_[2][2];
     double stepSum_ = 0;
