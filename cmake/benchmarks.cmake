@@ -1,5 +1,5 @@
-# Benchmarks: programs that print figures, built when Google Benchmark is installed.
-if(NOT TARGET benchmark::benchmark)
+# Benchmarks: programs that print figures, built with SORVANE_BENCHMARKS on.
+if(NOT SORVANE_BENCHMARKS)
   return()
 endif()
 
@@ -8,8 +8,8 @@ target_link_libraries(audio_bench PRIVATE sorvane_host_headless benchmark::bench
 target_compile_definitions(audio_bench PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
 # pixman is the yardstick of the worst frame, not something the game uses.
-pkg_check_modules(PIXMAN IMPORTED_TARGET pixman-1)
-if(PIXMAN_FOUND)
+if(SORVANE_PIXMAN)
+  pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
   add_executable(picture_bench bench/picture_bench.cpp)
   target_link_libraries(picture_bench PRIVATE sorvane_host_headless sorvane_tpx_writer sorvane_kit
     benchmark::benchmark PkgConfig::PIXMAN)
