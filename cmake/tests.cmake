@@ -8,7 +8,7 @@ include(cmake/test_displays.cmake)
 file(GLOB_RECURSE TEST_SOURCES CONFIGURE_DEPENDS tests/*_test.cpp)
 list(FILTER TEST_SOURCES EXCLUDE REGEX "/qt_[^/]*_test\\.cpp$|/tests/process/")
 add_executable(sorvane_tests ${TEST_SOURCES} tests/test_main.cpp tests/scene/director_fixture.cpp)
-target_link_libraries(sorvane_tests PRIVATE sorvane_host_headless sorvane_sim_support
+target_link_libraries(sorvane_tests PRIVATE sorvane_game sorvane_host_headless sorvane_sim_support
   sorvane_tpx_writer sorvane_kit GTest::gtest GTest::gmock)
 # The content and end-to-end tests read the generated data/, run the generator again into a
 # scratch folder, and run the simulator itself.
@@ -20,7 +20,7 @@ gtest_discover_tests(sorvane_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "
 
 file(GLOB_RECURSE QT_TEST_SOURCES CONFIGURE_DEPENDS tests/qt_*_test.cpp)
 add_executable(sorvane_qt_tests ${QT_TEST_SOURCES} tests/platform/host/qt_application.cpp)
-target_link_libraries(sorvane_qt_tests PRIVATE sorvane_host_qt GTest::gtest GTest::gmock)
+target_link_libraries(sorvane_qt_tests PRIVATE sorvane_game sorvane_host_qt GTest::gtest GTest::gmock)
 target_compile_definitions(sorvane_qt_tests PRIVATE SORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   SORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 # On the offscreen platform at the desktop scales of 100 % and 200 %, and the scaling tests
@@ -35,7 +35,7 @@ gtest_discover_tests(sorvane_qt_tests DISCOVERY_TIMEOUT 60 TEST_SUFFIX ".at1.5x"
 # weston or Qt's Wayland plugin is missing.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 add_executable(sorvane_wayland_tests tests/platform/host/wayland_check.cpp)
-target_link_libraries(sorvane_wayland_tests PRIVATE sorvane_host_qt Qt6::Test GTest::gtest GTest::gtest_main)
+target_link_libraries(sorvane_wayland_tests PRIVATE sorvane_game sorvane_host_qt Qt6::Test GTest::gtest GTest::gtest_main)
 target_compile_definitions(sorvane_wayland_tests PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(sorvane_wayland_tests content)
 gtest_discover_tests(sorvane_wayland_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
@@ -44,7 +44,7 @@ gtest_discover_tests(sorvane_wayland_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEO
 # The SDL sink, checked against SDL's disk driver in a program of its own: it needs the
 # Qt/SDL host library, which the main test program does not link.
 add_executable(sdl_audio_check tests/platform/host/sdl_audio_check.cpp)
-target_link_libraries(sdl_audio_check PRIVATE sorvane_host_qt GTest::gtest GTest::gtest_main)
+target_link_libraries(sdl_audio_check PRIVATE sorvane_game sorvane_host_qt GTest::gtest GTest::gtest_main)
 gtest_discover_tests(sdl_audio_check DISCOVERY_TIMEOUT 60)
 
 # Game folders include only our own platform headers.
@@ -69,12 +69,12 @@ gtest_discover_tests(sorvane_plain_raster_tests TEST_PREFIX "PlainSpans." DISCOV
 # Real processes: the game on the headless host and the program itself on a virtual X
 # server, sent signals, robbed of their display, started against a blocked lock.
 add_executable(sorvane-headless-game tests/process/headless_game_main.cpp)
-target_link_libraries(sorvane-headless-game PRIVATE sorvane_host_headless)
+target_link_libraries(sorvane-headless-game PRIVATE sorvane_game sorvane_host_headless)
 file(GLOB_RECURSE PROCESS_TEST_SOURCES CONFIGURE_DEPENDS tests/process/*_test.cpp)
 add_executable(sorvane_process_tests ${PROCESS_TEST_SOURCES} tests/process/child.cpp tests/process/xserver.cpp
   tests/process/x_client.cpp)
 pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb-xtest)
-target_link_libraries(sorvane_process_tests PRIVATE sorvane_host_qt PkgConfig::XCB_XTEST GTest::gtest GTest::gmock
+target_link_libraries(sorvane_process_tests PRIVATE sorvane_game sorvane_host_qt PkgConfig::XCB_XTEST GTest::gtest GTest::gmock
   GTest::gtest_main)
 add_dependencies(sorvane_process_tests sorvane sorvane-headless-game sorvane-sim content)
 target_compile_definitions(sorvane_process_tests PRIVATE SORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}"
@@ -92,6 +92,6 @@ gtest_discover_tests(sorvane_process_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-${
 
 # The Qt host on a virtual X server started by the test program itself.
 add_executable(sorvane_x11_tests tests/platform/host/x11_check.cpp tests/process/xserver.cpp)
-target_link_libraries(sorvane_x11_tests PRIVATE sorvane_host_qt GTest::gtest GTest::gtest_main)
+target_link_libraries(sorvane_x11_tests PRIVATE sorvane_game sorvane_host_qt GTest::gtest GTest::gtest_main)
 gtest_discover_tests(sorvane_x11_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
   "SDL_AUDIODRIVER=dummy;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache" ${SORVANE_X_DISPLAY_RESOURCE})
