@@ -6,6 +6,6 @@ endif()
 
 foreach(target picture_fuzz wave_fuzz midi_fuzz raster_fuzz)
   add_executable(${target} fuzz/${target}.cpp)
-  target_link_libraries(${target} PRIVATE sorvane_host_headless)
+  target_link_libraries(${target} PRIVATE sorvane_game sorvane_host_headless)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
 endforeach()

@@ -140,6 +140,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
+if(NOT BUILD_TESTING)
+  return()
+endif()
 # The installation, in a scratch folder: its tree, the validators, and the launcher.
 add_test(NAME install_tree_and_launcher
   COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "gfx/archive_check.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/gdi/gdi.h"
 
@@ -40,10 +41,16 @@ DWORD Read32(const BYTE* p) {
     return p[0] | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
 }
 
+// ReadFile, and a read that found nothing noted for the archive check.
+void ReadArchive(const char* path, HANDLE file, void* out, DWORD count, DWORD* got) {
+    ReadFile(file, out, count, got, nullptr);
+    if (*got == 0 && count > 0) NoteReadAtEnd(path, file);
+}
+
 // Expands the zlib stream at the file's position into the block at the output cursor.
 // True when the stream ended, or filled the block, which ends the expansion there; the
 // cursor then stands after the last byte written.
-bool ExpandEntry(HANDLE file) {
+bool ExpandEntry(const char* path, HANDLE file) {
     stream.zalloc = Z_NULL;
     stream.zfree = Z_NULL;
     stream.opaque = Z_NULL;
@@ -57,7 +64,7 @@ bool ExpandEntry(HANDLE file) {
         if (stream.avail_in == 0) {
             // Reads are not limited to the entry's packed size: the stream stops at its end.
             DWORD got = 0;
-            ReadFile(file, inputBuffer, kBufferSize, &got, nullptr);
+            ReadArchive(path, file, inputBuffer, kBufferSize, &got);
             stream.next_in = inputBuffer;
             stream.avail_in = got;
         }
@@ -129,47 +136,43 @@ HBITMAP LoadPicture(const char* path, DWORD entry) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
+    // Only an archive that gave no picture is looked at: a good one costs nothing more.
+    auto noPicture = [&]() -> HBITMAP {
+        CheckArchiveOnce(path, file);
+        CloseHandle(file);
+        return nullptr;
+    };
 
     DWORD packedSize = 0, unpackedSize = 0;
     // An entry header cut short by the end of the file means the entry isn't there.
     auto readHeader = [&]() {
         DWORD got1 = 0, got2 = 0;
-        ReadFile(file, &packedSize, 4, &got1, nullptr);
-        ReadFile(file, &unpackedSize, 4, &got2, nullptr);
+        ReadArchive(path, file, &packedSize, 4, &got1);
+        ReadArchive(path, file, &unpackedSize, 4, &got2);
         return got1 == 4 && got2 == 4;
     };
     for (DWORD i = 0; i < entry; ++i) {
-        if (!readHeader()) {
-            CloseHandle(file);
-            return nullptr;
-        }
+        if (!readHeader()) return noPicture();
         // A packed size of 2 GiB or more would move the pointer backwards: no archive
         // holds such an entry.
         if (packedSize > 0x7FFFFFFFu ||
-            SetFilePointer(file, LONG(packedSize), nullptr, FILE_CURRENT) == INVALID_SET_FILE_POINTER) {
-            CloseHandle(file);
-            return nullptr;
-        }
+            SetFilePointer(file, LONG(packedSize), nullptr, FILE_CURRENT) == INVALID_SET_FILE_POINTER)
+            return noPicture();
     }
-    if (!readHeader() || unpackedSize > kLargestImage) {
-        CloseHandle(file);
-        return nullptr;
-    }
+    if (!readHeader() || unpackedSize > kLargestImage) return noPicture();
 
     HGLOBAL block = GlobalAlloc(GMEM_FIXED, unpackedSize);
-    if (!block) {
-        CloseHandle(file);
-        return nullptr;
-    }
+    if (!block) return noPicture();
     auto* image = static_cast<BYTE*>(block);
     outputCursor = image;
     outputEnd = image + unpackedSize;
-    bool complete = ExpandEntry(file);
+    bool complete = ExpandEntry(path, file);
     DWORD filled = DWORD(outputCursor - image);
 
     bitmap = complete ? BitmapFromImage(image, filled) : nullptr;
-    CloseHandle(file);
     GlobalFree(block);
     outputCursor = outputEnd = nullptr;
+    if (!bitmap) return noPicture();
+    CloseHandle(file);
     return bitmap;
 }

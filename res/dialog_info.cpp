@@ -1,8 +1,7 @@
 // Dialog 102, "Infomation": the start-up information dialog's template. Data.
-#include "res/dialog.h"
-
 #include <iterator>
 
+#include "platform/win32/user/resource.h"
 #include "platform/win32/user/user.h"
 
 namespace {
@@ -14,9 +13,9 @@ constexpr DWORD kValue = kChild | WS_GROUP | SS_LEFT | SS_SUNKEN;
 constexpr DWORD kGroupBox = kChild | BS_GROUPBOX;
 constexpr DWORD kButton = kChild | WS_TABSTOP;
 
-using res::ControlClass;
+using win32::ControlClass;
 
-constexpr res::DialogItemTemplate kInfoItems[] = {
+constexpr win32::DialogItemTemplate kInfoItems[] = {
     {ControlClass::Static, kLabel, -1, "DirectX Version :", 11, 47, 51, 8},
     {ControlClass::Static, kLabel, -1, "Display Driver :", 11, 59, 46, 8},
     {ControlClass::Static, kLabel, -1, "Driver Version :", 11, 71, 47, 8},
@@ -58,7 +57,7 @@ constexpr res::DialogItemTemplate kInfoItems[] = {
 // "ＭＳ Ｐゴシック"
 constexpr char kFace[] = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";
 
-constexpr res::DialogTemplate kInfoDialog = {
+constexpr win32::DialogTemplate kInfoDialog = {
     102,  kJapanese, WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER | DS_SETFONT,
     0,    0,         199,
     233,  "Infomation", 9,
@@ -67,6 +66,7 @@ constexpr res::DialogTemplate kInfoDialog = {
 
 }  // namespace
 
-const res::DialogTemplate* res::FindDialog(int resourceId) {
-    return resourceId == kInfoDialog.resourceId ? &kInfoDialog : nullptr;
-}
+namespace res {
+const win32::DialogTemplate kDialogs[] = {kInfoDialog};
+const std::size_t kDialogCount = std::size(kDialogs);
+}  // namespace res

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/system/system.h"
-#include "platform/win32/kernel/report.h"
+#include "platform/system/report.h"
 
 namespace host {
 
@@ -16,7 +16,7 @@ void* LazyLibrary() {
     static void* const handle = [] {
         std::string error;
         void* h = sys::OpenLibrary(soname, &error);
-        if (!h) win32::ReportOnce(std::string(soname) + ": " + error + "; " + disabled);
+        if (!h) sys::ReportOnce(std::string(soname) + ": " + error + "; " + disabled);
         return h;
     }();
     return handle;

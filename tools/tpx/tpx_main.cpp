@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "gfx/archive_check.h"
 #include "gfx/picture.h"
 #include "platform/pixels/bitmap_pixels.h"
 #include "platform/win32/gdi/gdi.h"
-#include "platform/win32/kernel/data_check.h"
 #include "platform/win32/kernel/report.h"
 #include "tools/tpx/tpx_files.h"
 #include "tools/kit/bmp.h"
@@ -69,7 +69,7 @@ bool ParseEntry(const char* text, std::uint32_t& entry) {
 std::string BmpFault(const Bytes& image) {
     if (image.size() < 2 || image[0] != 'B' || image[1] != 'M') return "not a BMP file (it does not start with \"BM\")";
     if (image.size() > kLargestImage) return "larger than 64 MiB, which the game does not read";
-    return win32::ArchiveImageFault(image.data(), image.size());
+    return ArchiveImageFault(image.data(), image.size());
 }
 
 struct Entry {

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/win32/kernel/report.h"
+#include "platform/system/report.h"
 
 namespace sdl {
 namespace {
@@ -23,7 +23,7 @@ void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
 // ALSA's library prints its own complaints on stderr while SDL probes for a device; ours is
 // the one line that says what happened. The library is the one SDL loads later.
 void QuietAlsa() {
-    if (win32::DebugOutputWanted()) return;
+    if (sys::DebugOutputWanted()) return;
     void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
     if (!alsa) return;
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
@@ -39,7 +39,7 @@ void ReportNoDevice(const char* driver) {
     std::string error = SDL_GetError();
     // Some drivers name themselves in their errors already ("ALSA: Couldn't open ...").
     if (error.compare(0, name.size() + 1, name + ":") != 0) error = name + ": " + error;
-    win32::ReportOnce("no audio device (" + error + "); running silent");
+    sys::ReportOnce("no audio device (" + error + "); running silent");
 }
 
 void Pull(void*, Uint8* stream, int length) {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "platform/win32/kernel/data_check.h"
 #include "platform/win32/kernel/data_file.h"
 #include "platform/win32/kernel/object.h"
 #include "platform/win32/kernel/paths.h"
@@ -27,15 +26,9 @@ std::unordered_set<KernelObject*>& LiveObjects() {
 class File final : public KernelObject {
 public:
     explicit File(int fd) : fd_(fd) {}
-    ~File() override {
-        // Only an archive that gave no picture is looked at: a good one costs nothing more.
-        if (PicturesMade() == picturesAtOpen) CheckArchiveOnce(path, fd_);
-        ::close(fd_);
-    }
+    ~File() override { ::close(fd_); }
     int Descriptor() const { return fd_; }
     std::int64_t position = 0;
-    std::string path;  // as the program named it, for reports
-    unsigned long picturesAtOpen = PicturesMade();
 
     // Reads at the position through a read-ahead buffer: the archive reader asks for 4 and
     // 1024 bytes at a time. After a move the buffer takes in only a page, as walking over
@@ -100,7 +93,6 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD
     }
     SetLastError(ERROR_SUCCESS);
     auto* file = new File(fd);
-    file->path = hostPath;
     return static_cast<win32::KernelObject*>(file);
 }
 
@@ -112,7 +104,6 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD count, DWORD* read, OVERLAPPED
         return FALSE;
     }
     DWORD total = file->Read(static_cast<std::uint8_t*>(buffer), count);
-    if (total == 0 && count > 0) win32::NoteReadAtEnd(file->path, file->Descriptor());
     if (read) *read = total;
     return TRUE;
 }

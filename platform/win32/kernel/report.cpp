@@ -1,31 +1,16 @@
-// Reports on stderr, each said once, with what a missing or unusable file means for the game.
+// What a missing or unusable data file means for the game, said once on stderr.
 #include "platform/win32/kernel/report.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <set>
 
 #include "platform/win32/kernel/data_file.h"
 
 namespace win32 {
 namespace {
-
-std::mutex lock;  // the audio thread may report too
-std::string program = "sorvane";
-std::set<std::string>& Said() {
-    static auto* said = new std::set<std::string>;
-    return *said;
-}
-std::vector<std::string>& Lines() {
-    static auto* lines = new std::vector<std::string>;
-    return *lines;
-}
 
 // What the game loses without a file, from the kind of file it is.
 const char* Consequence(const std::string& path) {
@@ -62,14 +47,6 @@ std::string NamesClash(const std::vector<std::string>& names) {
 
 }  // namespace
 
-void ReportOnce(const std::string& text) {
-    std::lock_guard<std::mutex> hold(lock);
-    if (!Said().insert(text).second) return;
-    Lines().push_back(text);
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
-    std::fflush(stderr);
-}
-
 void ReportUnusable(const std::string& path, const std::string& reason) {
     std::string folder = Folder(path);
     const bool missing = reason == std::strerror(ENOENT);
@@ -94,24 +71,6 @@ void ReportUnusable(const std::string& path, const std::string& reason) {
         }
     }
     ReportOnce(path + ": " + reason + " (" + Consequence(path) + ")");
-}
-
-void SetReportName(const char* name) {
-    std::lock_guard<std::mutex> hold(lock);
-    program = name ? name : "sorvane";
-}
-
-bool DebugOutputWanted() {
-    const char* value = std::getenv("SORVANE_DEBUG");
-    return value && *value && std::strcmp(value, "0") != 0;
-}
-
-const std::vector<std::string>& ReportedLines() { return Lines(); }
-
-void ForgetReportsForTesting() {
-    std::lock_guard<std::mutex> hold(lock);
-    Said().clear();
-    Lines().clear();
 }
 
 }  // namespace win32

@@ -8,10 +8,10 @@
 
 #include "platform/dmusic/dmusic.h"
 #include "platform/host/host.h"
+#include "platform/win32/user/resource.h"
 #include "platform/win32/user/user.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/kernel/code_page.h"
-#include "res/dialog.h"
 
 namespace {
 
@@ -50,9 +50,9 @@ ItemRecord* ItemOf(HWND window) {
 
 std::string Utf8FromCp932(const char* text) { return text ? win32::Cp932ToUtf8(text) : std::string(); }
 
-host::DialogControl::Kind KindOf(const res::DialogItemTemplate& item) {
+host::DialogControl::Kind KindOf(const win32::DialogItemTemplate& item) {
     using Kind = host::DialogControl::Kind;
-    if (item.windowClass == res::ControlClass::Static) return (item.style & SS_SUNKEN) ? Kind::ValueField : Kind::Label;
+    if (item.windowClass == win32::ControlClass::Static) return (item.style & SS_SUNKEN) ? Kind::ValueField : Kind::Label;
     switch (item.style & BS_TYPEMASK) {
     case BS_GROUPBOX:
         return Kind::GroupBox;
@@ -96,14 +96,14 @@ bool win32::EnableDialogWindow(HWND window, BOOL enable, BOOL* previous) {
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM param) {
     (void)instance;  // every template is the program's own
     if (!procedure || !IS_INTRESOURCE(templateName)) return -1;
-    const res::DialogTemplate* source = res::FindDialog(int(reinterpret_cast<std::uintptr_t>(templateName)));
+    const win32::DialogTemplate* source = win32::FindDialogResource(int(reinterpret_cast<std::uintptr_t>(templateName)));
     if (!source) return -1;
 
     win32::DialogFont font = win32::ResolveDialogFont(source->faceName, source->pointSize);
     // Labels keep their whole text: their widths were chosen for another face.
     std::vector<win32::FixedText> labels;
     for (int i = 0; i < source->itemCount; ++i) {
-        const res::DialogItemTemplate& item = source->items[i];
+        const win32::DialogItemTemplate& item = source->items[i];
         if (KindOf(item) == host::DialogControl::Kind::Label)
             labels.push_back({win32::WithoutMnemonics(Utf8FromCp932(item.text)), item.cx});
     }
@@ -117,7 +117,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     model.fontFamily = font.family;
     model.fontPixelSize = font.pixelSize;
     for (int i = 0; i < source->itemCount; ++i) {
-        const res::DialogItemTemplate& item = source->items[i];
+        const win32::DialogItemTemplate& item = source->items[i];
         host::DialogControl control;
         control.kind = KindOf(item);
         control.id = item.id;

@@ -1,4 +1,4 @@
-// Menus, icons and the stock cursor, loaded from the program's resources.
+// Menus, icons, dialog templates and the stock cursor, found in the program's resources.
 #include <map>
 #include <strings.h>
 
@@ -20,6 +20,12 @@ const IconResource* FindIconResource(LPCSTR name) {
     if (!name || IS_INTRESOURCE(name)) return nullptr;
     for (std::size_t i = 0; i < res::kIconCount; ++i)
         if (strcasecmp(res::kIcons[i].name, name) == 0) return &res::kIcons[i];
+    return nullptr;
+}
+
+const DialogTemplate* FindDialogResource(int resourceId) {
+    for (std::size_t i = 0; i < res::kDialogCount; ++i)
+        if (res::kDialogs[i].resourceId == resourceId) return &res::kDialogs[i];
     return nullptr;
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/user/resource.h"
 #include "platform/win32/user/user.h"
 #include "platform/win32/user/window.h"
-#include "res/dialog.h"
 #include "tests/test_host.h"
 
 namespace {
@@ -71,7 +71,7 @@ TEST_F(Dialog, Template102IsLaidOutFromTheDialogFont) {
     Run([](host::DialogModel& model) { model.onCommand(IDOK); });
     ASSERT_EQ(TestHost().Dialogs().size(), 1u);
     const host::DialogModel& m = TestHost().Dialogs()[0];
-    const res::DialogTemplate* t = res::FindDialog(102);
+    const win32::DialogTemplate* t = win32::FindDialogResource(102);
     ASSERT_NE(t, nullptr);
     win32::DialogFont font = win32::ResolveDialogFont(t->faceName, t->pointSize);
     // One horizontal base unit for the whole layout, at least the font's own.
@@ -125,7 +125,7 @@ TEST_F(Dialog, EveryLabelKeepsItsWholeText) {
     Run([](host::DialogModel& model) { model.onCommand(IDOK); });
     ASSERT_EQ(TestHost().Dialogs().size(), 1u);
     const host::DialogModel& m = TestHost().Dialogs()[0];
-    const res::DialogTemplate* t = res::FindDialog(102);
+    const win32::DialogTemplate* t = win32::FindDialogResource(102);
     const win32::DialogFont font = win32::ResolveDialogFont(t->faceName, t->pointSize);
     int labels = 0;
     for (const host::DialogControl& c : m.controls) {

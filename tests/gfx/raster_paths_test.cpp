@@ -1,6 +1,7 @@
 // The device's quick paths for screen quads (whole rectangles, texel runs, modulated texel
 // copies, wide span loops) against its general path (two triangles with the narrow span
-// loops), over the kinds of quad the game draws at awkward sizes, offsets and edges.
+// loops), under the states the game keeps, over the kinds of quad the game draws at awkward
+// sizes, offsets and edges.
 #include <gtest/gtest.h>
 
 #include <cstdint>
