@@ -35,7 +35,9 @@ install: build
 	cmake --install $(BUILD)
 
 # A release build with Debian's hardening flags, in a folder of its own, installed under /usr;
-# only what is installed is built. lintian checks the package, and an error fails the target.
+# only what is installed is built. lintian checks the package, and an error fails the target;
+# the maintainer is whoever builds it (DEBEMAIL, else user@host): a host without a domain, or
+# a build as root, is no fault of the package.
 PACKAGE_BUILD := $(BUILD)/package
 package:
 	@scripts/setup --if-needed --package
@@ -47,7 +49,7 @@ package:
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target sorvane sorvane-sim sorvane-tpx content icons dist-files
 	@cd $(PACKAGE_BUILD) && cpack -G DEB
-	@lintian --fail-on error $(PACKAGE_BUILD)/sorvane_*.deb
+	@lintian --fail-on error --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog,root-in-contact $(PACKAGE_BUILD)/sorvane_*.deb
 	@ls $(PACKAGE_BUILD)/sorvane_*.deb
 
 clean:
