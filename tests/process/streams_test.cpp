@@ -35,9 +35,11 @@ std::string Descriptor(int pid, int fd) {
     return n < 0 ? "(closed)" : std::string(target, std::size_t(n));
 }
 
-// Seconds of processor time the process has had, all its threads together.
+// Seconds of processor time the process's main thread has had: the one whose event loop a
+// descriptor in the wrong place keeps awake (the music's levels may be measured meanwhile on
+// a thread of their own).
 double CpuSeconds(int pid) {
-    std::string stat = ProcFile(pid, "stat");
+    std::string stat = ProcFile(pid, "task/" + std::to_string(pid) + "/stat");
     std::size_t paren = stat.rfind(')');
     if (paren == std::string::npos) return -1;
     std::istringstream fields(stat.substr(paren + 2));
@@ -116,7 +118,7 @@ TEST_F(ProgramStreamsTest, WithOutputAndErrorsClosedReportsGoToDevNullAndTheBoxW
     double before = CpuSeconds(game->Pid());
     usleep(2000 * 1000);
     double used = CpuSeconds(game->Pid()) - before;
-    std::printf("processor time in the box over 2 s: %.2f s\n", used);
+    std::printf("processor time of the main thread in the box over 2 s: %.2f s\n", used);
     EXPECT_LT(used, 0.5);
     game->Signal(SIGTERM);
     EXPECT_EQ(game->Wait(5000), 0) << "the exit code (-1: still running after 5 s)\n" << game->Errors();
