@@ -30,6 +30,12 @@ SORVANE_FORWARD(FluidSynth, int, fluid_synth_write_float,
                 (fluid_synth_t * s, int len, void* l, int loff, int lincr, void* r, int roff, int rincr),
                 (s, len, l, loff, lincr, r, roff, rincr), FLUID_FAILED)
 SORVANE_FORWARD(FluidSynth, int, fluid_synth_system_reset, (fluid_synth_t * s), (s), FLUID_FAILED)
+SORVANE_FORWARD(FluidSynth, int, fluid_synth_set_bank_offset, (fluid_synth_t * s, int id, int offset), (s, id, offset),
+                FLUID_FAILED)
+SORVANE_FORWARD(FluidSynth, int, fluid_synth_program_change, (fluid_synth_t * s, int chan, int program),
+                (s, chan, program), FLUID_FAILED)
+SORVANE_FORWARD(FluidSynth, fluid_preset_t*, fluid_synth_get_channel_preset, (fluid_synth_t * s, int chan), (s, chan),
+                nullptr)
 SORVANE_FORWARD(FluidSynth, int, fluid_synth_all_sounds_off, (fluid_synth_t * s, int chan), (s, chan), FLUID_FAILED)
 SORVANE_FORWARD(FluidSynth, int, fluid_synth_get_active_voice_count, (fluid_synth_t * s), (s), 0)
 SORVANE_FORWARD(FluidSynth, fluid_player_t*, new_fluid_player, (fluid_synth_t * s), (s), nullptr)

@@ -203,7 +203,9 @@ std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled) {
     int loaded;
     {
         QuietGlib quiet;
-        loaded = fluid_synth_sfload(s->synth_, font.c_str(), 1);
+        // Without a reset of the programs: the channels stay without instruments, and no
+        // samples are loaded until a piece asks for them.
+        loaded = fluid_synth_sfload(s->synth_, font.c_str(), 0);
     }
     if (loaded == FLUID_FAILED) {
         {
@@ -213,6 +215,7 @@ std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled) {
         win32::ReportOnce(font + ": FluidSynth can't load this soundfont; music is off");
         return nullptr;
     }
+    s->fontId_ = loaded;
     s->fontPath_ = font;
     s->font_ = std::move(identity);
     s->levelled_ = levelled && !s->font_.empty();
@@ -284,6 +287,10 @@ bool Synth::Play(const std::vector<unsigned char>& file, int passes) {
         pieceFrames_ = 0;
         if (!level) levels.Measure(fontPath_, font_, file);
     }
+    // What the reset in StopAll took away from the channels that need it.
+    const unsigned defaults = ChannelsPlayingDefaults(file.data(), file.size());
+    for (int channel = 0; channel < 16; ++channel)
+        if (defaults >> channel & 1) fluid_synth_program_change(synth_, channel, 0);
     player_ = new_fluid_player(synth_);
     if (!player_) return false;
     if (fluid_player_add_mem(player_, file.data(), file.size()) != FLUID_OK ||
@@ -310,7 +317,15 @@ void Synth::StopAll() {
     fluid_synth_all_sounds_off(synth_, -1);
     float discard[2 * 64];
     fluid_synth_write_float(synth_, 64, discard, 0, 2, discard, 1, 2);
+    // The reset gives every channel the first instrument of its bank (the drum kit on the
+    // drum channel), and with it that instrument's samples: with FluidR3_GM, 14.5 MB for a
+    // piano and a kit most pieces never play. With the soundfont's banks out of its reach,
+    // the channels come out of the reset with no instrument, and their samples go; Play
+    // gives the default back to the channels a piece plays without changing program first.
+    constexpr int kOutOfReach = 1 << 16;  // beyond any bank number
+    fluid_synth_set_bank_offset(synth_, fontId_, kOutOfReach);
     fluid_synth_system_reset(synth_);
+    fluid_synth_set_bank_offset(synth_, fontId_, 0);
     fluid_synth_write_float(synth_, 64, discard, 0, 2, discard, 1, 2);
     tails_.clear();
     scanned_ = rendered_;
@@ -339,6 +354,13 @@ void Synth::Render(float* stereo, int frames) {
             EndInaudibleTails();
         }
     }
+}
+
+unsigned Synth::ChannelsWithInstruments() const {
+    unsigned channels = 0;
+    for (int channel = 0; channel < 16; ++channel)
+        if (fluid_synth_get_channel_preset(synth_, channel)) channels |= 1u << channel;
+    return channels;
 }
 
 int Synth::Voices() const { return fluid_synth_get_active_voice_count(synth_); }

@@ -56,6 +56,8 @@ public:
     int Voices() const;
     // True while the player has some of the piece still to play.
     bool Playing() const;
+    // The channels (bit n for channel n) that have an instrument, whose samples are held.
+    unsigned ChannelsWithInstruments() const;
     // The gain the piece now plays at, on top of the synthesizer's own.
     float Gain() const { return gain_; }
 
@@ -86,6 +88,7 @@ private:
     std::vector<Tail> tails_, stillTails_;
     // The soundfont, as loaded and as the levels know it; the piece, as they know it.
     std::string fontPath_, font_, piece_;
+    int fontId_ = 0;  // FluidSynth's
     bool levelled_ = false;
     unsigned generation_ = 0;     // the levels' count when last looked at
     long long pieceFrames_ = 0;   // rendered since the piece started
