@@ -1,9 +1,11 @@
 // Standard MIDI File check: the header, every track chunk and every event inside it, so
 // that nothing malformed reaches the synthesizer's own parser.
 #include <array>
+#include <set>
 #include <vector>
 
 #include "platform/dmusic/dmusic.h"
+#include "platform/dmusic/soundfont_subset.h"
 
 namespace dmusic {
 namespace {
@@ -149,6 +151,27 @@ unsigned ChannelsPlayingDefaults(const BYTE* bytes, std::size_t size) {
         });
     }
     return defaults;
+}
+
+std::set<Preset> PresetsOfPiece(const BYTE* bytes, std::size_t size) {
+    if (MidiLengthTicks(bytes, size) < 0) return {};
+    // Banks are taken from bank select MSB alone, as FluidSynth does by default; a GS
+    // message may make any channel a drum channel, so every program is wanted in both banks.
+    std::set<int> banks = {0, 128}, programs = {0};
+    const int tracks = Be16(bytes + 10);
+    std::size_t at = 14;
+    for (int track = 0; track < tracks; ++track) {
+        const std::size_t length = Be32(bytes + at + 4);
+        ChannelEvents(bytes, at + 8, at + 8 + length, [&](BYTE status, BYTE first, BYTE second, std::uint64_t) {
+            if ((status & 0xF0) == 0xC0) programs.insert(first);
+            if ((status & 0xF0) == 0xB0 && first == 0) banks.insert(second);
+        });
+        at += 8 + length;
+    }
+    std::set<Preset> presets;
+    for (int bank : banks)
+        for (int program : programs) presets.insert({bank, program});
+    return presets;
 }
 
 bool IsStandardMidiFile(const BYTE* bytes, std::size_t size) { return MidiLengthTicks(bytes, size) >= 0; }

@@ -18,6 +18,7 @@
 
 #include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/levels.h"
+#include "platform/dmusic/soundfont_subset.h"
 #include "platform/system/system.h"
 #include "platform/win32/kernel/report.h"
 
@@ -172,7 +173,7 @@ std::unique_ptr<Synth> Synth::Load() {
     return LoadFrom(SoundFontPath(), true);
 }
 
-std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled) {
+std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled, const std::vector<unsigned char>* piece) {
     if (font.empty()) return nullptr;
     std::string identity = SoundFontIdentity(font);
     const std::string failedAs = identity.empty() ? font : identity;
@@ -200,12 +201,27 @@ std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled) {
     fluid_settings_setint(s->settings_, "synth.polyphony", kPolyphony);
     s->synth_ = new_fluid_synth(s->settings_);
     if (!s->synth_) return nullptr;
+    AddSubsetLoader(s->synth_, s->settings_);
+    // Measured over the default pieces with FluidR3_GM: 0.5 MB of records instead of 9.7.
+    std::set<Preset> wanted = {{0, 0}, {128, 0}};
+    if (piece) {
+        wanted = PresetsOfPiece(piece->data(), piece->size());
+    } else {
+        for (const auto& kept : KeptPieces()) wanted.merge(PresetsOfPiece(kept.data(), kept.size()));
+    }
     int loaded;
     {
         QuietGlib quiet;
         // Without a reset of the programs: the channels stay without instruments, and no
         // samples are loaded until a piece asks for them.
-        loaded = fluid_synth_sfload(s->synth_, font.c_str(), 0);
+        std::shared_ptr<const SoundFontSubset> subset = SoundFontSubset::Make(font, wanted);
+        loaded = subset && !subset->Presets().empty() ? LoadSubset(s->synth_, font, *subset) : FLUID_FAILED;
+        if (loaded != FLUID_FAILED) {
+            s->covered_ = std::move(wanted);
+        } else {
+            loaded = fluid_synth_sfload(s->synth_, font.c_str(), 0);
+            s->whole_ = true;
+        }
     }
     if (loaded == FLUID_FAILED) {
         {
@@ -215,7 +231,7 @@ std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled) {
         win32::ReportOnce(font + ": FluidSynth can't load this soundfont; music is off");
         return nullptr;
     }
-    s->fontId_ = loaded;
+    s->fontIds_ = {loaded};
     s->fontPath_ = font;
     s->font_ = std::move(identity);
     s->levelled_ = levelled && !s->font_.empty();
@@ -273,7 +289,34 @@ Synth::~Synth() {
     if (settings_) delete_fluid_settings(settings_);
 }
 
+void Synth::Cover(const std::vector<unsigned char>& file) {
+    if (whole_) return;
+    std::set<Preset> missing;
+    for (const Preset& preset : PresetsOfPiece(file.data(), file.size()))
+        if (!covered_.count(preset)) missing.insert(preset);
+    if (missing.empty()) return;
+    // The presets the soundfont does not have are covered too: FluidSynth falls back to
+    // others, which every subset holds.
+    QuietGlib quiet;
+    std::shared_ptr<const SoundFontSubset> subset = SoundFontSubset::Make(fontPath_, missing);
+    if (subset && subset->Presets().empty()) {
+        covered_.merge(missing);
+        return;
+    }
+    const int id = subset ? LoadSubset(synth_, fontPath_, *subset) : FLUID_FAILED;
+    if (id != FLUID_FAILED) {
+        fontIds_.push_back(id);
+        covered_.merge(missing);
+        return;
+    }
+    // The file changed since it was loaded, or can't be read: as it is now, whole.
+    const int whole = fluid_synth_sfload(synth_, fontPath_.c_str(), 0);
+    if (whole != FLUID_FAILED) fontIds_.push_back(whole);
+    whole_ = true;
+}
+
 bool Synth::Play(const std::vector<unsigned char>& file, int passes) {
+    Cover(file);
     StopAll();
     if (levelled_) {
         // A piece not measured yet with this soundfont starts at once, at the gain the others
@@ -323,9 +366,9 @@ void Synth::StopAll() {
     // the channels come out of the reset with no instrument, and their samples go; Play
     // gives the default back to the channels a piece plays without changing program first.
     constexpr int kOutOfReach = 1 << 16;  // beyond any bank number
-    fluid_synth_set_bank_offset(synth_, fontId_, kOutOfReach);
+    for (int id : fontIds_) fluid_synth_set_bank_offset(synth_, id, kOutOfReach);
     fluid_synth_system_reset(synth_);
-    fluid_synth_set_bank_offset(synth_, fontId_, 0);
+    for (int id : fontIds_) fluid_synth_set_bank_offset(synth_, id, 0);
     fluid_synth_write_float(synth_, 64, discard, 0, 2, discard, 1, 2);
     tails_.clear();
     scanned_ = rendered_;

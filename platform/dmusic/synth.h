@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,11 @@ public:
     // levelled one plays each piece at the gain its measurement with this soundfont gives.
     // Null, said once, when the soundfont can't be loaded; a soundfont that failed once is
     // not tried again.
-    static std::unique_ptr<Synth> LoadFrom(const std::string& path, bool levelled);
+    // The soundfont is shown to FluidSynth with the presets of the piece given, or of the
+    // pieces the levels' cache keeps, and those a reset selects; Cover adds what a piece
+    // needs besides. A soundfont that can't be subset is loaded whole.
+    static std::unique_ptr<Synth> LoadFrom(const std::string& path, bool levelled,
+                                           const std::vector<unsigned char>* piece = nullptr);
 
     // True when the synthesizer's own MIDI file reader takes the file. It is tried on a silent
     // synth of its own: a file the reader refuses, set to loop, would make the player try it
@@ -46,6 +51,9 @@ public:
 
     ~Synth() override;
 
+    // Loads the presets the piece may select that the synth does not hold yet; from the
+    // thread that plays it, best without the mixer's lock (Play calls it too).
+    void Cover(const std::vector<unsigned char>& file);
     // With the mixer's lock held. Plays the file from its beginning, passes times in all
     // (-1 without end), replacing whatever played.
     bool Play(const std::vector<unsigned char>& file, int passes);
@@ -88,7 +96,9 @@ private:
     std::vector<Tail> tails_, stillTails_;
     // The soundfont, as loaded and as the levels know it; the piece, as they know it.
     std::string fontPath_, font_, piece_;
-    int fontId_ = 0;  // FluidSynth's
+    std::vector<int> fontIds_;        // FluidSynth's, one for each subset loaded
+    std::set<std::pair<int, int>> covered_;  // presets (bank, program) loaded or known to be missing
+    bool whole_ = false;              // the soundfont is loaded whole
     bool levelled_ = false;
     unsigned generation_ = 0;     // the levels' count when last looked at
     long long pieceFrames_ = 0;   // rendered since the piece started
