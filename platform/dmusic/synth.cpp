@@ -3,6 +3,7 @@
 #include "platform/dmusic/synth.h"
 
 #include <fluidsynth.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -51,6 +52,13 @@ void Prepare() {
     std::call_once(once, [] {
         // The game logs nothing; the synthesizer's messages would go to the terminal.
         for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+        // A piece's samples are allocated one by one as it selects its instruments, and
+        // freed at the next change of music. Once a block of its size has been freed, glibc
+        // raises its mmap threshold past it, and the samples that follow come from the
+        // arenas, which keep them resident when freed. Held at glibc's default, the
+        // threshold keeps samples in their own mappings (measured with FluidR3_GM over ten
+        // minutes of the running scene: at most 65.4 MB resident instead of 67.3).
+        ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     });
     // FluidSynth loads a soundfont's samples in parallel through OpenMP. For a General MIDI
     // soundfont the threads cost more than they save (measured: 30 ms with fifteen, 17.5 ms
@@ -202,7 +210,8 @@ std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled, c
     s->synth_ = new_fluid_synth(s->settings_);
     if (!s->synth_) return nullptr;
     AddSubsetLoader(s->synth_, s->settings_);
-    // Measured over the default pieces with FluidR3_GM: 0.5 MB of records instead of 9.7.
+    // Measured with FluidR3_GM, a default piece rendered by a synth of its own: 23 MB
+    // resident at most instead of 31.
     std::set<Preset> wanted = {{0, 0}, {128, 0}};
     if (piece) {
         wanted = PresetsOfPiece(piece->data(), piece->size());
