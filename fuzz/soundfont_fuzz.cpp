@@ -26,13 +26,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int program = 0; program < 128; program += 3) all.insert({bank, program});
         return all;
     }();
-    auto subset = dmusic::SoundFontSubset::Make(size, Reader(data, size), wanted);
+    // Notes from the file's last bytes, so that the zones' ranges are followed too.
+    dmusic::Notes notes;
+    for (std::size_t i = 0; i < 8 && i < size; ++i) {
+        notes.keys.set(data[size - 1 - i] & 0x7F);
+        notes.velocities.set(data[size - 1 - i] >> 1);
+    }
+    const dmusic::Notes* filter = size % 2 ? &notes : nullptr;
+    auto subset = dmusic::SoundFontSubset::Make(size, Reader(data, size), wanted, filter);
     if (!subset) return 0;
     std::vector<std::uint8_t> presented(std::size_t(subset->Size()));
     if (!subset->Read(0, presented.data(), presented.size(), Reader(data, size))) std::abort();
     std::uint8_t byte;
     if (subset->Read(presented.size(), &byte, 1, Reader(data, size))) std::abort();
-    auto again = dmusic::SoundFontSubset::Make(presented.size(), Reader(presented.data(), presented.size()), wanted);
+    auto again =
+        dmusic::SoundFontSubset::Make(presented.size(), Reader(presented.data(), presented.size()), wanted, filter);
     if (!again || again->Presets() != subset->Presets() || again->Size() != subset->Size()) std::abort();
     return 0;
 }

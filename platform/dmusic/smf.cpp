@@ -174,6 +174,21 @@ std::set<Preset> PresetsOfPiece(const BYTE* bytes, std::size_t size) {
     return presets;
 }
 
+Notes NotesOfPiece(const BYTE* bytes, std::size_t size) {
+    Notes notes;
+    if (MidiLengthTicks(bytes, size) < 0) return notes;
+    const int tracks = Be16(bytes + 10);
+    std::size_t at = 14;
+    for (int track = 0; track < tracks; ++track) {
+        const std::size_t length = Be32(bytes + at + 4);
+        ChannelEvents(bytes, at + 8, at + 8 + length, [&](BYTE status, BYTE key, BYTE velocity, std::uint64_t) {
+            if ((status & 0xF0) == 0x90 && velocity > 0) notes.keys.set(key), notes.velocities.set(velocity);
+        });
+        at += 8 + length;
+    }
+    return notes;
+}
+
 bool IsStandardMidiFile(const BYTE* bytes, std::size_t size) { return MidiLengthTicks(bytes, size) >= 0; }
 
 long long MidiLengthTicks(const BYTE* bytes, std::size_t size) {

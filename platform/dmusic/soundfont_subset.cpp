@@ -57,12 +57,48 @@ bool ZonesCheck(const Table& bags, const Table& gens, const Table& mods, unsigne
     return true;
 }
 
-// Appends the zones [first, last) of a preset or instrument to the new tables; the
-// generator of type link has its amount renumbered by renumber.
-void CopyZones(const Table& bags, const Table& gens, const Table& mods, unsigned first, unsigned last, unsigned link,
-               const std::map<unsigned, unsigned>& renumber, std::vector<unsigned char>& newBags,
-               std::vector<unsigned char>& newGens, std::vector<unsigned char>& newMods) {
+// The zones [first, last) (checked) of a preset or instrument that can sound one of the
+// notes: a zone sounds a note when the note's key and velocity are inside its ranges. The
+// ranges are read where FluidSynth reads them, the key range first and the velocity range
+// first or next; a zone without the generator of type link (its instrument or sample) is
+// kept, and is not let become the first zone, the global one, when it was not.
+std::vector<unsigned> KeptZones(const Table& bags, const Table& gens, unsigned first, unsigned last, unsigned link,
+                                const Notes* notes) {
+    constexpr unsigned kKeyRange = 43, kVelocityRange = 44;
+    std::vector<unsigned> kept;
     for (unsigned b = first; b < last; ++b) {
+        const unsigned g0 = Le16(bags[b]), g1 = Le16(bags[b + 1]);
+        bool linked = false, plays = true;
+        for (unsigned g = g0; g < g1; ++g) linked = linked || Le16(gens[g]) == link;
+        if (notes && linked) {
+            unsigned keys[2] = {0, 127}, velocities[2] = {0, 127};
+            unsigned g = g0;
+            if (g < g1 && Le16(gens[g]) == kKeyRange) keys[0] = gens[g][2], keys[1] = gens[g][3], ++g;
+            if (g < g1 && Le16(gens[g]) == kVelocityRange) velocities[0] = gens[g][2], velocities[1] = gens[g][3];
+            auto any = [](const std::bitset<128>& set, const unsigned* range) {
+                for (unsigned v = range[0]; v <= range[1] && v < 128; ++v)
+                    if (set[v]) return true;
+                return false;
+            };
+            plays = any(notes->keys, keys) && any(notes->velocities, velocities);
+        }
+        if (plays) kept.push_back(b);
+    }
+    if (!kept.empty() && kept.front() != first) {
+        bool linked = false;
+        for (unsigned g = Le16(bags[kept.front()]); g < Le16(bags[kept.front() + 1]); ++g)
+            linked = linked || Le16(gens[g]) == link;
+        if (!linked) kept.insert(kept.begin(), first);
+    }
+    return kept;
+}
+
+// Appends the zones of a preset or instrument to the new tables; the generator of type
+// link has its amount renumbered by renumber.
+void CopyZones(const Table& bags, const Table& gens, const Table& mods, const std::vector<unsigned>& zones,
+               unsigned link, const std::map<unsigned, unsigned>& renumber, std::vector<unsigned char>& newBags,
+               std::vector<unsigned char>& newGens, std::vector<unsigned char>& newMods) {
+    for (unsigned b : zones) {
         unsigned char bag[4];
         Put16(bag, unsigned(newGens.size() / 4));
         Put16(bag + 2, unsigned(newMods.size() / 10));
@@ -91,7 +127,7 @@ void CloseZones(const Table& gens, const Table& mods, std::vector<unsigned char>
 }  // namespace
 
 std::shared_ptr<const SoundFontSubset> SoundFontSubset::Make(std::uint64_t fileSize, const ReadAt& read,
-                                                             const std::set<Preset>& wanted) {
+                                                             const std::set<Preset>& wanted, const Notes* notes) {
     unsigned char head[12];
     if (fileSize < 12 || !read(0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
         std::memcmp(head + 8, "sfbk", 4) != 0 || Le32(head + 4) != fileSize - 8)
@@ -130,26 +166,29 @@ std::shared_ptr<const SoundFontSubset> SoundFontSubset::Make(std::uint64_t fileS
 
     // The presets wanted, in the file's order; each zone checked before it is followed.
     auto subset = std::make_shared<SoundFontSubset>();
-    std::vector<unsigned> presets;
+    std::vector<std::pair<unsigned, std::vector<unsigned>>> presets;  // with their zones kept
+    std::map<unsigned, std::vector<unsigned>> instrumentZones;
     std::map<unsigned, unsigned> instruments, samples;  // old index to new, filled in order below
     for (unsigned p = 0; p + 1 < t[kPhdr].count; ++p) {
         const Preset preset{int(Le16(t[kPhdr][p] + 22)), int(Le16(t[kPhdr][p] + 20))};
         if (!wanted.count(preset)) continue;
         const unsigned first = Le16(t[kPhdr][p] + 24), last = Le16(t[kPhdr][p + 1] + 24);
         if (!ZonesCheck(t[kPbag], t[kPgen], t[kPmod], first, last)) return nullptr;
-        for (unsigned b = first; b < last; ++b)
+        std::vector<unsigned> zones = KeptZones(t[kPbag], t[kPgen], first, last, kInstrumentGen, notes);
+        for (unsigned b : zones)
             for (unsigned g = Le16(t[kPbag][b]); g < Le16(t[kPbag][b + 1]); ++g)
                 if (Le16(t[kPgen][g]) == kInstrumentGen) {
                     if (Le16(t[kPgen][g] + 2) + 1 >= t[kInst].count) return nullptr;
                     instruments[Le16(t[kPgen][g] + 2)] = 0;
                 }
-        presets.push_back(p);
+        presets.emplace_back(p, std::move(zones));
         subset->presets_.insert(preset);
     }
     for (auto& [i, renumbered] : instruments) {
         const unsigned first = Le16(t[kInst][i] + 20), last = Le16(t[kInst][i + 1] + 20);
         if (!ZonesCheck(t[kIbag], t[kIgen], t[kImod], first, last)) return nullptr;
-        for (unsigned b = first; b < last; ++b)
+        std::vector<unsigned>& zones = instrumentZones[i] = KeptZones(t[kIbag], t[kIgen], first, last, kSampleGen, notes);
+        for (unsigned b : zones)
             for (unsigned g = Le16(t[kIbag][b]); g < Le16(t[kIbag][b + 1]); ++g)
                 if (Le16(t[kIgen][g]) == kSampleGen) {
                     if (Le16(t[kIgen][g] + 2) + 1 >= t[kShdr].count) return nullptr;
@@ -179,12 +218,11 @@ std::shared_ptr<const SoundFontSubset> SoundFontSubset::Make(std::uint64_t fileS
     for (auto& [s, renumbered] : samples) renumbered = next++;
 
     std::vector<unsigned char> out[kTables];
-    for (unsigned p : presets) {
+    for (const auto& [p, zones] : presets) {
         const unsigned char* header = t[kPhdr][p];
         out[kPhdr].insert(out[kPhdr].end(), header, header + 38);
         Put16(&out[kPhdr].back() - 37 + 24, unsigned(out[kPbag].size() / 4));
-        CopyZones(t[kPbag], t[kPgen], t[kPmod], Le16(header + 24), Le16(t[kPhdr][p + 1] + 24), kInstrumentGen,
-                  instruments, out[kPbag], out[kPgen], out[kPmod]);
+        CopyZones(t[kPbag], t[kPgen], t[kPmod], zones, kInstrumentGen, instruments, out[kPbag], out[kPgen], out[kPmod]);
     }
     out[kPhdr].insert(out[kPhdr].end(), t[kPhdr][t[kPhdr].count - 1], t[kPhdr][t[kPhdr].count - 1] + 38);
     Put16(&out[kPhdr].back() - 37 + 24, unsigned(out[kPbag].size() / 4));
@@ -193,8 +231,8 @@ std::shared_ptr<const SoundFontSubset> SoundFontSubset::Make(std::uint64_t fileS
         const unsigned char* header = t[kInst][i];
         out[kInst].insert(out[kInst].end(), header, header + 22);
         Put16(&out[kInst].back() - 21 + 20, unsigned(out[kIbag].size() / 4));
-        CopyZones(t[kIbag], t[kIgen], t[kImod], Le16(header + 20), Le16(t[kInst][i + 1] + 20), kSampleGen, samples,
-                  out[kIbag], out[kIgen], out[kImod]);
+        CopyZones(t[kIbag], t[kIgen], t[kImod], instrumentZones[i], kSampleGen, samples, out[kIbag], out[kIgen],
+                  out[kImod]);
     }
     out[kInst].insert(out[kInst].end(), t[kInst][t[kInst].count - 1], t[kInst][t[kInst].count - 1] + 22);
     Put16(&out[kInst].back() - 21 + 20, unsigned(out[kIbag].size() / 4));
@@ -224,7 +262,8 @@ std::shared_ptr<const SoundFontSubset> SoundFontSubset::Make(std::uint64_t fileS
     return subset;
 }
 
-std::shared_ptr<const SoundFontSubset> SoundFontSubset::Make(const std::string& path, const std::set<Preset>& wanted) {
+std::shared_ptr<const SoundFontSubset> SoundFontSubset::Make(const std::string& path, const std::set<Preset>& wanted,
+                                                             const Notes* notes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st;
@@ -232,7 +271,7 @@ std::shared_ptr<const SoundFontSubset> SoundFontSubset::Make(const std::string& 
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         subset = Make(std::uint64_t(st.st_size), [fd](std::uint64_t at, void* out, std::size_t size) {
             return ::pread(fd, out, size, off_t(at)) == ssize_t(size);
-        }, wanted);
+        }, wanted, notes);
     ::close(fd);
     return subset;
 }

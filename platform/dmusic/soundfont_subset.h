@@ -5,6 +5,7 @@
 // it is in the file, so a subset reads it at the offsets the full file has.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,17 +26,34 @@ using Preset = std::pair<int, int>;  // bank, program
 // FluidSynth's fallbacks give (0 of both banks). Empty when the file is not one.
 std::set<Preset> PresetsOfPiece(const unsigned char* bytes, std::size_t size);
 
+// The keys and velocities of a piece's note-ons, on any channel: of a preset's zones, only
+// those that can sound one of its notes can be heard.
+struct Notes {
+    std::bitset<128> keys, velocities;
+    Notes& operator|=(const Notes& other) {
+        keys |= other.keys;
+        velocities |= other.velocities;
+        return *this;
+    }
+    bool Holds(const Notes& other) const {
+        return (other.keys & ~keys).none() && (other.velocities & ~velocities).none();
+    }
+};
+Notes NotesOfPiece(const unsigned char* bytes, std::size_t size);
+
 class SoundFontSubset {
 public:
     // Reads size bytes at an offset of the real file into out; false when it can't.
     using ReadAt = std::function<bool(std::uint64_t at, void* out, std::size_t size)>;
 
-    // The subset of the file of fileSize bytes with those of the wanted presets it has; null
+    // The subset of the file of fileSize bytes with those of the wanted presets it has (with
+    // notes, only their zones that can sound one of them); null
     // when the file is not a soundfont laid out as FluidSynth reads one (header, then the
     // information, sample and preset lists) or any of its preset records is inconsistent.
     static std::shared_ptr<const SoundFontSubset> Make(std::uint64_t fileSize, const ReadAt& read,
-                                                       const std::set<Preset>& wanted);
-    static std::shared_ptr<const SoundFontSubset> Make(const std::string& path, const std::set<Preset>& wanted);
+                                                       const std::set<Preset>& wanted, const Notes* notes = nullptr);
+    static std::shared_ptr<const SoundFontSubset> Make(const std::string& path, const std::set<Preset>& wanted,
+                                                       const Notes* notes = nullptr);
 
     // The file presented: the real one up to its preset list, then the subset's.
     std::uint64_t Size() const { return prefixEnd_ + pdta_.size(); }

@@ -213,20 +213,25 @@ std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled, c
     // Measured with FluidR3_GM, a default piece rendered by a synth of its own: 23 MB
     // resident at most instead of 31.
     std::set<Preset> wanted = {{0, 0}, {128, 0}};
+    Notes notes;
     if (piece) {
         wanted = PresetsOfPiece(piece->data(), piece->size());
+        notes = NotesOfPiece(piece->data(), piece->size());
     } else {
-        for (const auto& kept : KeptPieces()) wanted.merge(PresetsOfPiece(kept.data(), kept.size()));
+        for (const auto& kept : KeptPieces()) {
+            wanted.merge(PresetsOfPiece(kept.data(), kept.size()));
+            notes |= NotesOfPiece(kept.data(), kept.size());
+        }
     }
     int loaded;
     {
         QuietGlib quiet;
         // Without a reset of the programs: the channels stay without instruments, and no
         // samples are loaded until a piece asks for them.
-        std::shared_ptr<const SoundFontSubset> subset = SoundFontSubset::Make(font, wanted);
+        std::shared_ptr<const SoundFontSubset> subset = SoundFontSubset::Make(font, wanted, &notes);
         loaded = subset && !subset->Presets().empty() ? LoadSubset(s->synth_, font, *subset) : FLUID_FAILED;
         if (loaded != FLUID_FAILED) {
-            s->covered_ = std::move(wanted);
+            s->Covered(wanted, *subset, notes);
         } else {
             loaded = fluid_synth_sfload(s->synth_, font.c_str(), 0);
             s->whole_ = true;
@@ -298,24 +303,39 @@ Synth::~Synth() {
     if (settings_) delete_fluid_settings(settings_);
 }
 
+void Synth::Covered(const std::set<Preset>& wanted, const SoundFontSubset& subset, const Notes& notes) {
+    for (const Preset& preset : wanted) {
+        if (subset.Presets().count(preset))
+            covered_[preset] = notes;
+        else
+            absent_.insert(preset);
+    }
+}
+
 void Synth::Cover(const std::vector<unsigned char>& file) {
     if (whole_) return;
+    // A preset held for other notes is loaded again, for all of them, above the one held.
+    const Notes notes = NotesOfPiece(file.data(), file.size());
     std::set<Preset> missing;
-    for (const Preset& preset : PresetsOfPiece(file.data(), file.size()))
-        if (!covered_.count(preset)) missing.insert(preset);
+    Notes all = notes;
+    for (const Preset& preset : PresetsOfPiece(file.data(), file.size())) {
+        auto held = covered_.find(preset);
+        if (absent_.count(preset) || (held != covered_.end() && held->second.Holds(notes))) continue;
+        missing.insert(preset);
+        if (held != covered_.end()) all |= held->second;
+    }
     if (missing.empty()) return;
-    // The presets the soundfont does not have are covered too: FluidSynth falls back to
-    // others, which every subset holds.
     QuietGlib quiet;
-    std::shared_ptr<const SoundFontSubset> subset = SoundFontSubset::Make(fontPath_, missing);
+    std::shared_ptr<const SoundFontSubset> subset = SoundFontSubset::Make(fontPath_, missing, &all);
     if (subset && subset->Presets().empty()) {
-        covered_.merge(missing);
+        // None of them in the soundfont: FluidSynth falls back to others, which every subset holds.
+        Covered(missing, *subset, all);
         return;
     }
     const int id = subset ? LoadSubset(synth_, fontPath_, *subset) : FLUID_FAILED;
     if (id != FLUID_FAILED) {
         fontIds_.push_back(id);
-        covered_.merge(missing);
+        Covered(missing, *subset, all);
         return;
     }
     // The file changed since it was loaded, or can't be read: as it is now, whole.

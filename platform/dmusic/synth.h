@@ -3,11 +3,13 @@
 // does not load the soundfont again; the first is loaded ahead, on a worker (LoadAhead).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/dmusic/soundfont_subset.h"
 #include "platform/dsound/mixer.h"
 
 struct _fluid_hashtable_t;
@@ -83,6 +85,9 @@ private:
     };
 
     Synth() = default;
+    // Records which of the wanted presets the subset holds, for those notes, and which the
+    // soundfont does not have.
+    void Covered(const std::set<std::pair<int, int>>& wanted, const SoundFontSubset& subset, const Notes& notes);
     void EndInaudibleTails();
     // Takes up a measurement of the piece that came in after it started.
     void FollowLevel();
@@ -97,7 +102,10 @@ private:
     // The soundfont, as loaded and as the levels know it; the piece, as they know it.
     std::string fontPath_, font_, piece_;
     std::vector<int> fontIds_;        // FluidSynth's, one for each subset loaded
-    std::set<std::pair<int, int>> covered_;  // presets (bank, program) loaded or known to be missing
+    // The presets (bank, program) loaded, with the notes the topmost subset holding each
+    // was made for, and those the soundfont does not have.
+    std::map<std::pair<int, int>, Notes> covered_;
+    std::set<std::pair<int, int>> absent_;
     bool whole_ = false;              // the soundfont is loaded whole
     bool levelled_ = false;
     unsigned generation_ = 0;     // the levels' count when last looked at

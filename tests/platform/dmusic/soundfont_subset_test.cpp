@@ -28,13 +28,14 @@ struct Memory {
             return true;
         };
     }
-    std::shared_ptr<const dmusic::SoundFontSubset> Subset(const std::set<dmusic::Preset>& wanted) const {
-        return dmusic::SoundFontSubset::Make(bytes.size(), Reader(), wanted);
+    std::shared_ptr<const dmusic::SoundFontSubset> Subset(const std::set<dmusic::Preset>& wanted,
+                                                          const dmusic::Notes* notes = nullptr) const {
+        return dmusic::SoundFontSubset::Make(bytes.size(), Reader(), wanted, notes);
     }
 };
 
 // Renders a piece on a synth of its own with the soundfont whole or subset to the piece's
-// presets, with the default port's settings and without its tail ending, so that nothing
+// presets and notes, with the default port's settings and without its tail ending, so that nothing
 // but the soundfont differs.
 std::vector<float> RenderWith(const std::string& font, const Bytes& piece, bool subset, int frames) {
     fluid_settings_t* settings = new_fluid_settings();
@@ -46,7 +47,8 @@ std::vector<float> RenderWith(const std::string& font, const Bytes& piece, bool 
     int id;
     if (subset) {
         dmusic::AddSubsetLoader(synth, settings);
-        auto kept = dmusic::SoundFontSubset::Make(font, dmusic::PresetsOfPiece(piece.data(), piece.size()));
+        const dmusic::Notes notes = dmusic::NotesOfPiece(piece.data(), piece.size());
+        auto kept = dmusic::SoundFontSubset::Make(font, dmusic::PresetsOfPiece(piece.data(), piece.size()), &notes);
         EXPECT_TRUE(kept) << font;
         id = kept ? dmusic::LoadSubset(synth, font, *kept) : -1;
     } else {
@@ -68,7 +70,7 @@ std::vector<float> RenderWith(const std::string& font, const Bytes& piece, bool 
     return out;
 }
 
-TEST(SoundFontSubset, PlaysThePresetsKeptSampleForSample) {
+TEST(SoundFontSubset, PlaysThePresetsAndNotesKeptSampleForSample) {
     int tried = 0;
     for (const char* font : kFonts) {
         if (!std::filesystem::exists(font)) continue;
@@ -95,6 +97,13 @@ TEST(SoundFontSubset, HoldsOnlyThePresetsWanted) {
     ASSERT_TRUE(subset);
     EXPECT_EQ(subset->Presets(), (std::set<dmusic::Preset>{{0, 0}, {128, 0}, {0, 48}, {0, 89}})) << "no bank 5";
     EXPECT_LT(subset->Size(), file.bytes.size() - 150000) << "of a preset list of 205 kB";
+    // The piano's zones for one key and velocity: fewer, and none for a note out of range.
+    dmusic::Notes middleC;
+    middleC.keys.set(60);
+    middleC.velocities.set(100);
+    auto played = file.Subset({{0, 0}}, &middleC), all = file.Subset({{0, 0}});
+    ASSERT_TRUE(played && all);
+    EXPECT_LT(played->Size(), all->Size());
     // The file presented is the real one up to its preset list.
     Bytes presented(subset->Size());
     ASSERT_TRUE(subset->Read(0, presented.data(), presented.size(), file.Reader()));
