@@ -119,6 +119,7 @@ std::vector<std::vector<unsigned char>> KeptPieces() {
         if (!in) continue;
         std::vector<unsigned char> file(kLargestKept + 1);
         file.resize(std::fread(file.data(), 1, file.size(), in));
+        file.shrink_to_fit();  // the megabyte read into is resident, each piece's
         std::fclose(in);
         if (file.size() <= kLargestKept && PieceIdentity(file) == name.substr(0, 16) &&
             IsStandardMidiFile(file.data(), file.size()))
