@@ -17,10 +17,15 @@ mappings() {
          END { for (n in rss) if (rss[n] >= 256) printf "    %8d kB  %s\n", rss[n], n }' /proc/$GAME/smaps | sort -rn | head -14
 }
 peak=0
+ended=""
 sample() {
     local rss
     rss=$(kb VmRSS)
-    [ -z "$rss" ] && return
+    if [ -z "$rss" ]; then
+        # Said once: a run whose game went early measured less than it claims.
+        [ -z "$ended" ] && { ended=$1; wait $GAME; echo "  the game ended at $1 s (exit status $?)"; }
+        return
+    fi
     if [ "$rss" -gt "$peak" ]; then
         peak=$rss
         mappings > "$WORK/peak-mappings"

@@ -119,6 +119,11 @@ HRESULT CreateDirectMusic(REFIID iid, void** out);
 bool IsStandardMidiFile(const BYTE* bytes, std::size_t size);
 // The length in ticks of such a file's longest track, or -1 when it is not one.
 long long MidiLengthTicks(const BYTE* bytes, std::size_t size);
+// The channels (bit n for channel n) on which a note of such a file may sound before a
+// program change of that channel reaches the synthesizer's player, which sends each tick's
+// events track by track: those play the instrument a reset gives them. Every channel for a
+// file that is not one.
+unsigned ChannelsPlayingDefaults(const BYTE* bytes, std::size_t size);
 
 // The General MIDI soundfont the default port loads: the file SORVANE_SOUNDFONT names when
 // it is set, else the first of the standard places that holds one; empty when there is

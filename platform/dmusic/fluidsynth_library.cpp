@@ -30,6 +30,23 @@ SORVANE_FORWARD(FluidSynth, int, fluid_synth_write_float,
                 (fluid_synth_t * s, int len, void* l, int loff, int lincr, void* r, int roff, int rincr),
                 (s, len, l, loff, lincr, r, roff, rincr), FLUID_FAILED)
 SORVANE_FORWARD(FluidSynth, int, fluid_synth_system_reset, (fluid_synth_t * s), (s), FLUID_FAILED)
+SORVANE_FORWARD(FluidSynth, fluid_sfloader_t*, new_fluid_defsfloader, (fluid_settings_t * s), (s), nullptr)
+SORVANE_FORWARD(FluidSynth, void, delete_fluid_sfloader, (fluid_sfloader_t * l), (l), void())
+SORVANE_FORWARD(FluidSynth, int, fluid_sfloader_set_callbacks,
+                (fluid_sfloader_t * l, fluid_sfloader_callback_open_t open, fluid_sfloader_callback_read_t read,
+                 fluid_sfloader_callback_seek_t seek, fluid_sfloader_callback_tell_t tell,
+                 fluid_sfloader_callback_close_t close),
+                (l, open, read, seek, tell, close), FLUID_FAILED)
+SORVANE_FORWARD(FluidSynth, void, fluid_synth_add_sfloader, (fluid_synth_t * s, fluid_sfloader_t* l), (s, l), void())
+SORVANE_FORWARD(FluidSynth, fluid_sfont_t*, fluid_synth_get_sfont, (fluid_synth_t * s, unsigned int n), (s, n), nullptr)
+SORVANE_FORWARD(FluidSynth, fluid_preset_t*, fluid_sfont_get_preset, (fluid_sfont_t * f, int bank, int program),
+                (f, bank, program), nullptr)
+SORVANE_FORWARD(FluidSynth, int, fluid_synth_set_bank_offset, (fluid_synth_t * s, int id, int offset), (s, id, offset),
+                FLUID_FAILED)
+SORVANE_FORWARD(FluidSynth, int, fluid_synth_program_change, (fluid_synth_t * s, int chan, int program),
+                (s, chan, program), FLUID_FAILED)
+SORVANE_FORWARD(FluidSynth, fluid_preset_t*, fluid_synth_get_channel_preset, (fluid_synth_t * s, int chan), (s, chan),
+                nullptr)
 SORVANE_FORWARD(FluidSynth, int, fluid_synth_all_sounds_off, (fluid_synth_t * s, int chan), (s, chan), FLUID_FAILED)
 SORVANE_FORWARD(FluidSynth, int, fluid_synth_get_active_voice_count, (fluid_synth_t * s), (s), 0)
 SORVANE_FORWARD(FluidSynth, fluid_player_t*, new_fluid_player, (fluid_synth_t * s), (s), nullptr)

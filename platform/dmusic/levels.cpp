@@ -57,7 +57,9 @@ std::string Hex(std::uint64_t v) {
 // soundfont can't be loaded or the player won't take the file.
 std::optional<Level> MeasureNow(const std::string& fontPath, const std::vector<unsigned char>& file,
                                 const std::atomic<bool>& stop) {
-    std::unique_ptr<Synth> synth = Synth::LoadFrom(fontPath, false);
+    // With the piece's presets only: the soundfont's other records are not parsed, and its
+    // samples are those the game's synth holds, shared.
+    std::unique_ptr<Synth> synth = Synth::LoadFrom(fontPath, false, &file);
     if (!synth || !synth->Play(file, 1)) return std::nullopt;
     LoudnessMeter meter(Synth::kRate);
     constexpr int kRun = 4096;
@@ -103,6 +105,29 @@ std::string LevelCachePath() {
         folder = std::string(home) + "/.cache";
     }
     return folder + "/sorvane/music-levels";
+}
+
+std::vector<std::vector<unsigned char>> KeptPieces() {
+    std::vector<std::vector<unsigned char>> pieces;
+    const std::string folder = PiecesFolder();
+    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    if (!dir) return pieces;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != 20 || name.compare(16, 4, ".mid") != 0) continue;
+        std::FILE* in = std::fopen((folder + "/" + name).c_str(), "rb");
+        if (!in) continue;
+        std::vector<unsigned char> file(kLargestKept + 1);
+        file.resize(std::fread(file.data(), 1, file.size(), in));
+        file.shrink_to_fit();  // the megabyte read into is resident, each piece's
+        std::fclose(in);
+        if (file.size() <= kLargestKept && PieceIdentity(file) == name.substr(0, 16) &&
+            IsStandardMidiFile(file.data(), file.size()))
+            pieces.push_back(std::move(file));
+        if (int(pieces.size()) == kMostKept) break;
+    }
+    ::closedir(dir);
+    return pieces;
 }
 
 struct Levels::Impl {
@@ -186,29 +211,6 @@ struct Levels::Impl {
         const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
         if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0)
             std::remove(temporary.c_str());
-    }
-
-    // The pieces kept whose bytes still are what their names say.
-    static std::vector<std::vector<unsigned char>> KeptPieces() {
-        std::vector<std::vector<unsigned char>> pieces;
-        const std::string folder = PiecesFolder();
-        DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
-        if (!dir) return pieces;
-        while (dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() != 20 || name.compare(16, 4, ".mid") != 0) continue;
-            std::FILE* in = std::fopen((folder + "/" + name).c_str(), "rb");
-            if (!in) continue;
-            std::vector<unsigned char> file(kLargestKept + 1);
-            file.resize(std::fread(file.data(), 1, file.size(), in));
-            std::fclose(in);
-            if (file.size() <= kLargestKept && PieceIdentity(file) == name.substr(0, 16) &&
-                IsStandardMidiFile(file.data(), file.size()))
-                pieces.push_back(std::move(file));
-            if (int(pieces.size()) == kMostKept) break;
-        }
-        ::closedir(dir);
-        return pieces;
     }
 
     // With the lock held.
@@ -320,7 +322,7 @@ void Levels::Measure(const std::string& fontPath, const std::string& font, const
 }
 
 void Levels::MeasureKnownPieces(const std::string& fontPath, const std::string& font) {
-    std::vector<std::vector<unsigned char>> pieces = Impl::KeptPieces();
+    std::vector<std::vector<unsigned char>> pieces = KeptPieces();
     Impl& m = impl();
     std::lock_guard<std::mutex> hold(m.lock);
     m.ReadFont(font);

@@ -34,6 +34,8 @@ std::string PieceIdentity(const std::vector<unsigned char>& file);
 // Beside it, pieces/ keeps a copy of each piece measured, named by its identity, so that a
 // soundfont new to the cache can have them measured before they are played.
 std::string LevelCachePath();
+// The pieces kept there (at most 32, each at most 1 MB) whose bytes are still what their names say.
+std::vector<std::vector<unsigned char>> KeptPieces();
 
 class Levels {
 public:

@@ -44,6 +44,8 @@ public:
         if (!ours) return E_POINTER;
         if (flags || start) return E_NOTIMPL;
         if (!synth_) return E_FAIL;
+        // A preset the synth does not hold yet is loaded while the music plays on.
+        synth_->Cover(ours->File());
         dsound::Mixer& mixer = dsound::Mixer::Instance();
         std::lock_guard<std::mutex> hold(mixer.Lock());
         // The primary segment replaces whatever played, at once.

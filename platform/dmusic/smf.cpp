@@ -1,6 +1,11 @@
 // Standard MIDI File check: the header, every track chunk and every event inside it, so
 // that nothing malformed reaches the synthesizer's own parser.
+#include <array>
+#include <set>
+#include <vector>
+
 #include "platform/dmusic/dmusic.h"
+#include "platform/dmusic/soundfont_subset.h"
 
 namespace dmusic {
 namespace {
@@ -74,7 +79,115 @@ bool TrackParses(const BYTE* p, std::size_t at, std::size_t end, std::uint64_t& 
     return false;
 }
 
+// Calls event(status, first data byte, second, tick) for each channel event of a track
+// that TrackParses accepted.
+template <class Event>
+void ChannelEvents(const BYTE* p, std::size_t at, std::size_t end, Event event) {
+    std::uint64_t ticks = 0;
+    BYTE running = 0;
+    while (at < end) {
+        DWORD delta;
+        if (!ReadVarLen(p, end, at, delta) || at >= end) return;
+        ticks += delta;
+        BYTE status = p[at];
+        if (status & 0x80)
+            ++at;
+        else
+            status = running;
+        if (status < 0xF0) {
+            running = status;
+            const std::size_t data = (status & 0xE0) == 0xC0 ? 1 : 2;
+            if (end - at < data) return;
+            event(status, p[at], data == 2 ? p[at + 1] : BYTE(0), ticks);
+            at += data;
+            continue;
+        }
+        running = 0;
+        const bool meta = status == 0xFF;
+        if (meta && at >= end) return;
+        const BYTE type = meta ? p[at++] : 0;
+        DWORD length;
+        if (!ReadVarLen(p, end, at, length) || length > end - at) return;
+        at += length;
+        if (meta && type == 0x2F) return;
+    }
+}
+
 }  // namespace
+
+unsigned ChannelsPlayingDefaults(const BYTE* bytes, std::size_t size) {
+    constexpr unsigned kEvery = 0xFFFF;
+    if (MidiLengthTicks(bytes, size) < 0) return kEvery;
+    const int tracks = Be16(bytes + 10);
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 14; int(starts.size()) < tracks; at += 8 + Be32(bytes + at + 4)) starts.push_back(at);
+    auto events = [&](int track, auto event) {
+        const std::size_t at = starts[std::size_t(track)];
+        ChannelEvents(bytes, at + 8, at + 8 + Be32(bytes + at + 4), event);
+    };
+    // The tick of each track's first program change of each channel.
+    constexpr std::uint64_t kNone = ~std::uint64_t(0);
+    std::vector<std::array<std::uint64_t, 16>> firstChange(static_cast<std::size_t>(tracks));
+    for (int track = 0; track < tracks; ++track) {
+        auto& first = firstChange[std::size_t(track)];
+        first.fill(kNone);
+        events(track, [&](BYTE status, BYTE, BYTE, std::uint64_t tick) {
+            if ((status & 0xF0) == 0xC0 && first[status & 0x0F] == kNone) first[status & 0x0F] = tick;
+        });
+    }
+    // A note follows a program change, whatever the blocks the player reads the ticks in,
+    // when the change comes earlier in the note's own track, or in an earlier track at the
+    // note's tick or before.
+    unsigned defaults = 0;
+    for (int track = 0; track < tracks; ++track) {
+        unsigned changedHere = 0;
+        events(track, [&](BYTE status, BYTE, BYTE velocity, std::uint64_t tick) {
+            const int channel = status & 0x0F;
+            if ((status & 0xF0) == 0xC0) changedHere |= 1u << channel;
+            if ((status & 0xF0) != 0x90 || velocity == 0 || (changedHere >> channel & 1)) return;
+            for (int earlier = 0; earlier < track; ++earlier)
+                if (firstChange[std::size_t(earlier)][std::size_t(channel)] <= tick) return;
+            defaults |= 1u << channel;
+        });
+    }
+    return defaults;
+}
+
+std::set<Preset> PresetsOfPiece(const BYTE* bytes, std::size_t size) {
+    if (MidiLengthTicks(bytes, size) < 0) return {};
+    // Banks are taken from bank select MSB alone, as FluidSynth does by default; a GS
+    // message may make any channel a drum channel, so every program is wanted in both banks.
+    std::set<int> banks = {0, 128}, programs = {0};
+    const int tracks = Be16(bytes + 10);
+    std::size_t at = 14;
+    for (int track = 0; track < tracks; ++track) {
+        const std::size_t length = Be32(bytes + at + 4);
+        ChannelEvents(bytes, at + 8, at + 8 + length, [&](BYTE status, BYTE first, BYTE second, std::uint64_t) {
+            if ((status & 0xF0) == 0xC0) programs.insert(first);
+            if ((status & 0xF0) == 0xB0 && first == 0) banks.insert(second);
+        });
+        at += 8 + length;
+    }
+    std::set<Preset> presets;
+    for (int bank : banks)
+        for (int program : programs) presets.insert({bank, program});
+    return presets;
+}
+
+Notes NotesOfPiece(const BYTE* bytes, std::size_t size) {
+    Notes notes;
+    if (MidiLengthTicks(bytes, size) < 0) return notes;
+    const int tracks = Be16(bytes + 10);
+    std::size_t at = 14;
+    for (int track = 0; track < tracks; ++track) {
+        const std::size_t length = Be32(bytes + at + 4);
+        ChannelEvents(bytes, at + 8, at + 8 + length, [&](BYTE status, BYTE key, BYTE velocity, std::uint64_t) {
+            if ((status & 0xF0) == 0x90 && velocity > 0) notes.keys.set(key), notes.velocities.set(velocity);
+        });
+        at += 8 + length;
+    }
+    return notes;
+}
 
 bool IsStandardMidiFile(const BYTE* bytes, std::size_t size) { return MidiLengthTicks(bytes, size) >= 0; }
 

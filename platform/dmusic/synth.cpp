@@ -3,6 +3,7 @@
 #include "platform/dmusic/synth.h"
 
 #include <fluidsynth.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "platform/dmusic/dmusic.h"
 #include "platform/dmusic/levels.h"
+#include "platform/dmusic/soundfont_subset.h"
 #include "platform/system/system.h"
 #include "platform/win32/kernel/report.h"
 
@@ -51,6 +53,13 @@ void Prepare() {
     std::call_once(once, [] {
         // The game logs nothing; the synthesizer's messages would go to the terminal.
         for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+        // A piece's samples are allocated one by one as it selects its instruments, and
+        // freed at the next change of music. Once a block of its size has been freed, glibc
+        // raises its mmap threshold past it, and the samples that follow come from the
+        // arenas, which keep them resident when freed. Held at glibc's default, the
+        // threshold keeps samples in their own mappings (measured with FluidR3_GM over ten
+        // minutes of the running scene: at most 65.4 MB resident instead of 67.3).
+        ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     });
     // FluidSynth loads a soundfont's samples in parallel through OpenMP. For a General MIDI
     // soundfont the threads cost more than they save (measured: 30 ms with fifteen, 17.5 ms
@@ -178,7 +187,7 @@ std::unique_ptr<Synth> Synth::Load() {
     return LoadFrom(SoundFontPath(), true);
 }
 
-std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled) {
+std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled, const std::vector<unsigned char>* piece) {
     if (font.empty()) return nullptr;
     std::string identity = SoundFontIdentity(font);
     const std::string failedAs = identity.empty() ? font : identity;
@@ -206,10 +215,33 @@ std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled) {
     fluid_settings_setint(s->settings_, "synth.polyphony", kPolyphony);
     s->synth_ = new_fluid_synth(s->settings_);
     if (!s->synth_) return nullptr;
+    AddSubsetLoader(s->synth_, s->settings_);
+    // Measured with FluidR3_GM, a default piece rendered by a synth of its own: 23 MB
+    // resident at most instead of 31.
+    std::set<Preset> wanted = {{0, 0}, {128, 0}};
+    Notes notes;
+    if (piece) {
+        wanted = PresetsOfPiece(piece->data(), piece->size());
+        notes = NotesOfPiece(piece->data(), piece->size());
+    } else {
+        for (const auto& kept : KeptPieces()) {
+            wanted.merge(PresetsOfPiece(kept.data(), kept.size()));
+            notes |= NotesOfPiece(kept.data(), kept.size());
+        }
+    }
     int loaded;
     {
         QuietGlib quiet;
-        loaded = fluid_synth_sfload(s->synth_, font.c_str(), 1);
+        // Without a reset of the programs: the channels stay without instruments, and no
+        // samples are loaded until a piece asks for them.
+        std::shared_ptr<const SoundFontSubset> subset = SoundFontSubset::Make(font, wanted, &notes);
+        loaded = subset && !subset->Presets().empty() ? LoadSubset(s->synth_, font, *subset) : FLUID_FAILED;
+        if (loaded != FLUID_FAILED) {
+            s->Covered(wanted, *subset, notes);
+        } else {
+            loaded = fluid_synth_sfload(s->synth_, font.c_str(), 0);
+            s->whole_ = true;
+        }
     }
     if (loaded == FLUID_FAILED) {
         {
@@ -219,6 +251,7 @@ std::unique_ptr<Synth> Synth::LoadFrom(const std::string& font, bool levelled) {
         win32::ReportOnce(font + ": FluidSynth can't load this soundfont; music is off");
         return nullptr;
     }
+    s->fontIds_ = {loaded};
     s->fontPath_ = font;
     s->font_ = std::move(identity);
     s->levelled_ = levelled && !s->font_.empty();
@@ -276,7 +309,49 @@ Synth::~Synth() {
     if (settings_) delete_fluid_settings(settings_);
 }
 
+void Synth::Covered(const std::set<Preset>& wanted, const SoundFontSubset& subset, const Notes& notes) {
+    for (const Preset& preset : wanted) {
+        if (subset.Presets().count(preset))
+            covered_[preset] = notes;
+        else
+            absent_.insert(preset);
+    }
+}
+
+void Synth::Cover(const std::vector<unsigned char>& file) {
+    if (whole_) return;
+    // A preset held for other notes is loaded again, for all of them, above the one held.
+    const Notes notes = NotesOfPiece(file.data(), file.size());
+    std::set<Preset> missing;
+    Notes all = notes;
+    for (const Preset& preset : PresetsOfPiece(file.data(), file.size())) {
+        auto held = covered_.find(preset);
+        if (absent_.count(preset) || (held != covered_.end() && held->second.Holds(notes))) continue;
+        missing.insert(preset);
+        if (held != covered_.end()) all |= held->second;
+    }
+    if (missing.empty()) return;
+    QuietGlib quiet;
+    std::shared_ptr<const SoundFontSubset> subset = SoundFontSubset::Make(fontPath_, missing, &all);
+    if (subset && subset->Presets().empty()) {
+        // None of them in the soundfont: FluidSynth falls back to others, which every subset holds.
+        Covered(missing, *subset, all);
+        return;
+    }
+    const int id = subset ? LoadSubset(synth_, fontPath_, *subset) : FLUID_FAILED;
+    if (id != FLUID_FAILED) {
+        fontIds_.push_back(id);
+        Covered(missing, *subset, all);
+        return;
+    }
+    // The file changed since it was loaded, or can't be read: as it is now, whole.
+    const int whole = fluid_synth_sfload(synth_, fontPath_.c_str(), 0);
+    if (whole != FLUID_FAILED) fontIds_.push_back(whole);
+    whole_ = true;
+}
+
 bool Synth::Play(const std::vector<unsigned char>& file, int passes) {
+    Cover(file);
     StopAll();
     if (levelled_) {
         // A piece not measured yet with this soundfont starts at once, at the gain the others
@@ -290,6 +365,10 @@ bool Synth::Play(const std::vector<unsigned char>& file, int passes) {
         pieceFrames_ = 0;
         if (!level) levels.Measure(fontPath_, font_, file);
     }
+    // What the reset in StopAll took away from the channels that need it.
+    const unsigned defaults = ChannelsPlayingDefaults(file.data(), file.size());
+    for (int channel = 0; channel < 16; ++channel)
+        if (defaults >> channel & 1) fluid_synth_program_change(synth_, channel, 0);
     player_ = new_fluid_player(synth_);
     if (!player_) return false;
     if (fluid_player_add_mem(player_, file.data(), file.size()) != FLUID_OK ||
@@ -316,7 +395,15 @@ void Synth::StopAll() {
     fluid_synth_all_sounds_off(synth_, -1);
     float discard[2 * 64];
     fluid_synth_write_float(synth_, 64, discard, 0, 2, discard, 1, 2);
+    // The reset gives every channel the first instrument of its bank (the drum kit on the
+    // drum channel), and with it that instrument's samples: with FluidR3_GM, 14.5 MB for a
+    // piano and a kit most pieces never play. With the soundfont's banks out of its reach,
+    // the channels come out of the reset with no instrument, and their samples go; Play
+    // gives the default back to the channels a piece plays without changing program first.
+    constexpr int kOutOfReach = 1 << 16;  // beyond any bank number
+    for (int id : fontIds_) fluid_synth_set_bank_offset(synth_, id, kOutOfReach);
     fluid_synth_system_reset(synth_);
+    for (int id : fontIds_) fluid_synth_set_bank_offset(synth_, id, 0);
     fluid_synth_write_float(synth_, 64, discard, 0, 2, discard, 1, 2);
     tails_.clear();
     scanned_ = rendered_;
@@ -345,6 +432,13 @@ void Synth::Render(float* stereo, int frames) {
             EndInaudibleTails();
         }
     }
+}
+
+unsigned Synth::ChannelsWithInstruments() const {
+    unsigned channels = 0;
+    for (int channel = 0; channel < 16; ++channel)
+        if (fluid_synth_get_channel_preset(synth_, channel)) channels |= 1u << channel;
+    return channels;
 }
 
 int Synth::Voices() const { return fluid_synth_get_active_voice_count(synth_); }

@@ -3,10 +3,13 @@
 // does not load the soundfont again; the first is loaded ahead, on a worker (LoadAhead).
 #pragma once
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/dmusic/soundfont_subset.h"
 #include "platform/dsound/mixer.h"
 
 struct _fluid_hashtable_t;
@@ -37,7 +40,11 @@ public:
     // levelled one plays each piece at the gain its measurement with this soundfont gives.
     // Null, said once, when the soundfont can't be loaded; a soundfont that failed once is
     // not tried again.
-    static std::unique_ptr<Synth> LoadFrom(const std::string& path, bool levelled);
+    // The soundfont is shown to FluidSynth with the presets of the piece given, or of the
+    // pieces the levels' cache keeps, and those a reset selects; Cover adds what a piece
+    // needs besides. A soundfont that can't be subset is loaded whole.
+    static std::unique_ptr<Synth> LoadFrom(const std::string& path, bool levelled,
+                                           const std::vector<unsigned char>* piece = nullptr);
 
     // True when the synthesizer's own MIDI file reader takes the file. It is tried on a silent
     // synth of its own: a file the reader refuses, set to loop, would make the player try it
@@ -46,6 +53,9 @@ public:
 
     ~Synth() override;
 
+    // Loads the presets the piece may select that the synth does not hold yet; from the
+    // thread that plays it, best without the mixer's lock (Play calls it too).
+    void Cover(const std::vector<unsigned char>& file);
     // With the mixer's lock held. Plays the file from its beginning, passes times in all
     // (-1 without end), replacing whatever played.
     bool Play(const std::vector<unsigned char>& file, int passes);
@@ -56,6 +66,8 @@ public:
     int Voices() const;
     // True while the player has some of the piece still to play.
     bool Playing() const;
+    // The channels (bit n for channel n) that have an instrument, whose samples are held.
+    unsigned ChannelsWithInstruments() const;
     // The gain the piece now plays at, on top of the synthesizer's own.
     float Gain() const { return gain_; }
 
@@ -73,6 +85,9 @@ private:
     };
 
     Synth() = default;
+    // Records which of the wanted presets the subset holds, for those notes, and which the
+    // soundfont does not have.
+    void Covered(const std::set<std::pair<int, int>>& wanted, const SoundFontSubset& subset, const Notes& notes);
     void EndInaudibleTails();
     // Takes up a measurement of the piece that came in after it started.
     void FollowLevel();
@@ -86,6 +101,12 @@ private:
     std::vector<Tail> tails_, stillTails_;
     // The soundfont, as loaded and as the levels know it; the piece, as they know it.
     std::string fontPath_, font_, piece_;
+    std::vector<int> fontIds_;        // FluidSynth's, one for each subset loaded
+    // The presets (bank, program) loaded, with the notes the topmost subset holding each
+    // was made for, and those the soundfont does not have.
+    std::map<std::pair<int, int>, Notes> covered_;
+    std::set<std::pair<int, int>> absent_;
+    bool whole_ = false;              // the soundfont is loaded whole
     bool levelled_ = false;
     unsigned generation_ = 0;     // the levels' count when last looked at
     long long pieceFrames_ = 0;   // rendered since the piece started

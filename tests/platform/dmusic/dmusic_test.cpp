@@ -157,6 +157,55 @@ TEST(StandardMidiFile, EveryTrackMustParseToItsEnd) {
     EXPECT_TRUE(dmusic::IsStandardMidiFile(twoTracks.data(), twoTracks.size()));
 }
 
+// A format 1 file of these tracks, each closed with its end-of-track event.
+Bytes Tracks(const std::vector<Bytes>& tracks) {
+    Bytes b = Midi({});
+    b.resize(14);
+    b[9] = 1;
+    b[11] = std::uint8_t(tracks.size());
+    for (Bytes t : tracks) {
+        t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
+        const Bytes one = Midi(t);
+        b.insert(b.end(), one.begin() + 14, one.end());
+    }
+    return b;
+}
+
+// The player sends each tick's events track by track, a block of ticks at a time: a note
+// plays its channel's instrument from the reset unless a program change of its channel
+// reaches the player first whatever the blocks.
+TEST(StandardMidiFile, ChannelsPlayingTheirDefaultInstrument) {
+    // A text event of 128 bytes, whose length takes two bytes and which holds the byte of
+    // the end-of-track event, then a note.
+    Bytes text = {0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x00, 0xFF, 0x01, 0x81, 0x00};
+    text.insert(text.end(), 128, 0x2F);
+    text.insert(text.end(), {0x00, 0x97, 60, 100});
+    struct Case {
+        const char* name;
+        Bytes file;
+        unsigned channels;
+    } cases[] = {
+        {"note without a program change", Tracks({{0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0}}), 1u << 0},
+        {"change first in the same track", Tracks({{0x00, 0xC2, 5, 0x00, 0x92, 60, 100}}), 0},
+        {"change after the note at the same tick", Tracks({{0x00, 0x92, 60, 100, 0x00, 0xC2, 5}}), 1u << 2},
+        {"running status notes", Tracks({{0x00, 0x93, 60, 100, 0x10, 62, 100, 0x00, 64, 0}}), 1u << 3},
+        {"only notes of velocity zero", Tracks({{0x00, 0x94, 60, 0, 0x00, 0xFF, 0x01, 0x00}}), 0},
+        {"drum channel", Tracks({{0x00, 0xC0, 1, 0x00, 0x99, 36, 100}}), 1u << 9},
+        {"change of another channel", Tracks({{0x00, 0xC1, 1, 0x00, 0x90, 60, 100}}), 1u << 0},
+        {"change in an earlier track at the note's tick", Tracks({{0x10, 0xC5, 7}, {0x10, 0x95, 60, 100}}), 0},
+        {"change in an earlier track before", Tracks({{0x00, 0xC5, 7}, {0x40, 0x95, 60, 100}}), 0},
+        {"change in an earlier track after", Tracks({{0x40, 0xC5, 7}, {0x10, 0x95, 60, 100}}), 1u << 5},
+        {"change in a later track before", Tracks({{0x10, 0x95, 60, 100}, {0x00, 0xC5, 7}}), 1u << 5},
+        {"note after a sysex and a long meta event", Tracks({{0x00, 0xC7, 1}, text}), 0},
+        {"same, without the change", Tracks({{0x00, 0xC6, 1}, text}), 1u << 7},
+        {"not a file", Bytes{'M', 'T', 'h', 'd'}, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.channels == 0xFFFF || dmusic::IsStandardMidiFile(c.file.data(), c.file.size())) << c.name;
+        EXPECT_EQ(dmusic::ChannelsPlayingDefaults(c.file.data(), c.file.size()), c.channels) << c.name;
+    }
+}
+
 TEST(SynthReader, RefusesWhatItCannotRead) {
     Bytes good = ShortPiece();
     Bytes escape = Midi({0x00, 0xF7, 0x01, 0x7F, 0x00, 0xFF, 0x2F, 0x00});
@@ -293,6 +342,38 @@ TEST_F(PerformanceTest, AddPortNeedsInitAndASoundFont) {
         << "said once";
     dmusic::SetSoundFontForTesting(nullptr);
     EXPECT_EQ(performance->AddPort(nullptr), S_OK);
+}
+
+// A stop leaves no channel an instrument, and so holds no samples; a piece gives its
+// instruments to the channels it plays, by its program changes, or from the reset's
+// defaults (the bank's first instrument, the drum kit on the drum channel) when a note
+// comes first: those are heard.
+TEST_F(PerformanceTest, ChannelsHoldOnlyTheInstrumentsThePiecePlays) {
+    std::unique_ptr<dmusic::Synth> synth = dmusic::Synth::LoadFrom(dmusic::SoundFontPath(), false);
+    ASSERT_TRUE(synth);
+    EXPECT_EQ(synth->ChannelsWithInstruments(), 0u) << "loaded";
+    const Bytes kbl2 = ReadBytes(DataDir() + "/KBL2.mid");
+    ASSERT_TRUE(synth->Play(kbl2, 1));
+    EXPECT_EQ(synth->ChannelsWithInstruments(), 0u) << "its program changes come first";
+    std::vector<float> out(2 * 4096);
+    synth->Render(out.data(), 4096);
+    EXPECT_EQ(synth->ChannelsWithInstruments(), 0x7u) << "the three channels it plays";
+    synth->StopAll();
+    EXPECT_EQ(synth->ChannelsWithInstruments(), 0u) << "stopped";
+
+    // A piano note on channel 1 and a drum on the drum channel, with no program change.
+    const Bytes defaults = Tracks({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0},
+                                   {0x00, 0x99, 38, 120, 0x83, 0x60, 0x89, 38, 0}});
+    ASSERT_TRUE(synth->Play(defaults, 1));
+    EXPECT_EQ(synth->ChannelsWithInstruments(), 1u << 0 | 1u << 9);
+    const std::vector<float> heard = [&] {
+        std::vector<float> all(2 * 22050);
+        synth->Render(all.data(), 22050);
+        return all;
+    }();
+    EXPECT_GT(Peak(heard), 0.05f);
+    synth->StopAll();
+    EXPECT_EQ(synth->ChannelsWithInstruments(), 0u);
 }
 
 // What a process prints on stderr while f runs.
