@@ -46,6 +46,8 @@ bool IsCp932(std::string_view cp932);
 // UTF-8 as code page 932; each character it can't hold (and each malformed sequence)
 // becomes the unrepresentable byte.
 std::string Utf8ToCp932(std::string_view utf8, char unrepresentable = '?');
+// One code point appended as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 
 // ---- Named locks (the instance lock) ----------------------------------------------------
 

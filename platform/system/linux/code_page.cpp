@@ -80,7 +80,10 @@ std::u32string Decode(std::string_view text, char32_t replacement, bool* complet
     return codes;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
+
+}  // namespace
+
+void sys::AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += char(c);
     } else if (c < 0x800) {
@@ -97,8 +100,6 @@ void AppendUtf8(std::string& out, char32_t c) {
         out += char(0x80 | (c & 0x3F));
     }
 }
-
-}  // namespace
 
 std::u32string sys::Cp932ToUtf32(std::string_view cp932, char32_t replacement) {
     return Decode(cp932, replacement, nullptr);

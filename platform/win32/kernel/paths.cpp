@@ -1,6 +1,8 @@
 // Backslash paths to host paths.
 #include "platform/win32/kernel/paths.h"
 
+#include "platform/system/system.h"
+
 namespace win32 {
 
 std::string HostPath(const char* path) {
@@ -19,21 +21,7 @@ std::string HostPath(const char16_t* path) {
             ++path;
         }
         if (c == u'\\') c = u'/';
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        sys::AppendUtf8(out, c);
     }
     return out;
 }
