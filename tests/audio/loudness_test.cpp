@@ -1,7 +1,7 @@
 // The levels players hear: the meter checked on known signals, then every default piece
 // with each General MIDI soundfont, rendered through the game's music player, DirectMusic,
 // FluidSynth and the mixer, measured over one whole pass.
-#include "tests/audio/loudness.h"
+#include "platform/dmusic/loudness.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,18 @@ using namespace audiotest;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+// Readings of the game's own meter, over a whole interleaved stereo signal.
+double IntegratedLoudness(const std::vector<float>& stereo, double rate) {
+    dmusic::LoudnessMeter meter(rate);
+    meter.Add(stereo.data(), stereo.size() / 2);
+    return meter.Integrated();
+}
+double TruePeak(const std::vector<float>& stereo) {
+    dmusic::LoudnessMeter meter(kRate);
+    meter.Add(stereo.data(), stereo.size() / 2);
+    return meter.TruePeak();
+}
 
 // A stereo tone, eased in and out over 20 ms as music is: an abrupt start rings in any
 // band-limited reading.
